@@ -1,0 +1,26 @@
+// Program entry: brings up the application's windows in their fixed order and runs it.
+#include "Unit1.h"
+#include "guard.h"
+#include "messages.h"
+#include "trayicon.h"
+
+#include <QApplication>
+#include <QFont>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kvgames.png")));
+    // The closing of the main window ends the program, whatever other window is open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The windows are laid out for MS Sans Serif; where it is missing, a close match.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Microsoft Sans Serif"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    InstallBusyCursor();
+
+    TForm1 form1(new QtTrayArea);
+    QObject::connect(&form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit);
+    form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,49 @@
+// Errors raised by the client: each carries the text the user is shown.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// Any failure that ends an event handler. The text is what the error report shows.
+class AppError : public std::exception {
+public:
+    explicit AppError(QString text);
+    const QString& text() const noexcept { return text_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString text_;
+    QByteArray utf8_;
+};
+
+// A failed read or write of the settings file, named by its input/output error code.
+class InOutError : public AppError {
+public:
+    explicit InOutError(int code);
+    int code() const noexcept { return code_; }
+
+    static constexpr int FileNotFound = 2;
+    static constexpr int InvalidFilename = 3;
+    static constexpr int TooManyOpenFiles = 4;
+    static constexpr int AccessDenied = 5;
+    static constexpr int ReadBeyondEnd = 100;
+    static constexpr int DiskFull = 101;
+    static constexpr int InvalidNumericInput = 106;
+
+    // The text the error report shows for an input/output error code.
+    static QString textFor(int code);
+    // The code that stands for a failed system call's errno.
+    static int codeForErrno(int err);
+
+private:
+    int code_;
+};
+
+// A failure to connect, or a statement the server refused.
+class DatabaseError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The error report's text: a full stop is added when the last character's code is above '.'.
+QString ErrorReportText(const QString& message);

@@ -1,0 +1,309 @@
+// The main window: the active games list, its details, the tray icon and the periodic refresh.
+#include "Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "codepage.h"
+#include "guard.h"
+#include "messages.h"
+#include "periodictimer.h"
+#include "settingsfile.h"
+#include "trayicon.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/kvgames.png")); }
+
+// Every item of the active list shows the same picture.
+QIcon listIcon() {
+    static const QIcon icon(QStringLiteral(":/icons/game-active.png"));
+    return icon;
+}
+
+cls recordFromRow(const DbQuery& q) {
+    return cls{FromUtf8(q.text(2)), FromUtf8(q.text(3)), FromUtf8(q.text(1)),
+               FromCodePage(q.text(4)), FromUtf8(q.text(0))};
+}
+
+} // namespace
+
+TForm1::TForm1(TrayArea* tray, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), tray_(tray),
+      games_(new RecordListModel<cls>([](const cls&) { return listIcon(); }, this)) {
+    tray_->setParent(this);
+    ui->setupUi(this);
+    // A fixed dialog frame: a caption with the system menu and the close box, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setWindowIcon(applicationIcon());
+    ui->ListView1->setModel(games_);
+    ui->ListView1->setGridSize(QSize(76, 64));
+    Timer1 = new PeriodicTimer(this);
+    buildPopupMenu();
+    connectControls();
+    centreOnDesktop();
+    Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() { RemoveTrayIcon(); }
+
+void TForm1::buildPopupMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [this](QAction*& action, const char* name, const QString& caption, bool enabled,
+                      void (TForm1::*handler)()) {
+        action = PopupMenu1->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(N1, "N1", QStringLiteral("Мои игры"), false, &TForm1::N1Click);
+    add(N2, "N2", QStringLiteral("Профиль"), false, &TForm1::N2Click);
+    add(N3, "N3", QStringLiteral("Настройки"), false, &TForm1::N3Click);
+    add(N4, "N4", QStringLiteral("Обновить"), false, &TForm1::N4Click);
+    add(N5, "N5", QStringLiteral("Оповещение"), false, &TForm1::N5Click);
+    N5->setCheckable(true);
+    add(RestoreItem, "RestoreItem", QStringLiteral("Показать"), true, &TForm1::RestoreItemClick);
+    add(HideItem, "HideItem", QStringLiteral("Скрыть"), true, &TForm1::HideItemClick);
+    add(FileExitItem1, "FileExitItem1", QStringLiteral("Закрыть"), true,
+        &TForm1::FileExitItem1Click);
+}
+
+void TForm1::connectControls() {
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(ui->MyGames_BTN, &QPushButton::clicked, this, &TForm1::MyGames_BTNClick);
+    connect(ui->Profile, &QPushButton::clicked, this, &TForm1::ProfileClick);
+    connect(ui->Settings, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(ui->ListView1, &QListView::clicked, this, &TForm1::ListView1DblClick);
+    connect(ui->ListView1, &QListView::doubleClicked, this, &TForm1::ListView1DblClick);
+    connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm1::ListView1SelectItem);
+    connect(Timer1, &PeriodicTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(tray_, &TrayArea::activated, this, [this](int id, int mouseMessage) {
+        if (id == TrayIconId)
+            TrayMessage(mouseMessage);
+    });
+}
+
+void TForm1::centreOnDesktop() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->virtualGeometry().center() - rect().center());
+}
+
+void TForm1::setConfiguredItemsEnabled(bool enabled) {
+    for (QAction* item : {N1, N2, N3, N4, N5})
+        item->setEnabled(enabled);
+}
+
+// --- Lifecycle ---------------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    LoadSettings();
+    AddTrayIcon();
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    HideItem->setEnabled(true);
+    RestoreItem->setEnabled(false);
+    WindowShown = true;
+    Timer1->setInterval(ClientSettings.Interval);
+    if (ClientSettings.FirstRun)
+        return;
+    tick();
+    setConfiguredItemsEnabled(true);
+    Timer1->setEnabled(true);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // Once the window is on screen: a dialog opened from here shows over it.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
+}
+
+void TForm1::FormShow() {
+    if (ClientSettings.FirstRun && Connect_Options != nullptr)
+        Button3Click();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A failed save keeps the window open; closing again tries again.
+    if (!Guarded([] { SaveSettings(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit mainWindowClosed();
+}
+
+// --- Active games list -------------------------------------------------------------------
+
+int TForm1::FillActiveGames() {
+    games_->clear();
+    std::vector<RecordListModel<cls>::Item> items;
+    // Whatever was read before a failure is still shown.
+    const auto showItems = qScopeGuard([&] { games_->append(std::move(items)); });
+    auto session = OpenConnection(Connex, quer, ClientSettings.Host);
+    quer.setSql(Sql::ListActiveGames());
+    quer.open();
+    items.reserve(static_cast<std::size_t>(quer.rowCount()));
+    for (; !quer.eof(); quer.next()) {
+        cls record = recordFromRow(quer);
+        QString caption = record.gamename;
+        items.push_back({std::move(caption), std::move(record)});
+    }
+    session.close();
+    return static_cast<int>(items.size());
+}
+
+const cls* TForm1::selectedRecord() const {
+    const QModelIndexList selected = ui->ListView1->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : games_->record(selected.first());
+}
+
+void TForm1::ListView1DblClick() {
+    Guarded([this] {
+        const cls* record = selectedRecord();
+        if (record == nullptr)
+            return;
+        ui->EdPorts->setText(record->ports);
+        ui->EdIP->setText(record->ip);
+        ui->EdGame->setText(record->gamename);
+        ui->EdName->setText(record->login);
+        ui->DescMemo->setPlainText(FromStoredLines(record->description));
+    });
+}
+
+void TForm1::ListView1SelectItem() { ListView1DblClick(); }
+
+void TForm1::SpeedButton1Click() {
+    Guarded([this] { FillActiveGames(); });
+}
+
+// --- Periodic refresh --------------------------------------------------------------------
+
+void TForm1::tick() {
+    const int count = FillActiveGames();
+    // "Оповещение" is the user's switch for this balloon.
+    if (!WindowShown && ClientSettings.Notify)
+        ShowBalloon(QStringLiteral("Активных игр:") + QString::number(count),
+                    QStringLiteral("Игры KV"), 1);
+}
+
+void TForm1::Timer1Timer() {
+    // Ticks go on inside a tick's own error report; while it is open they wait, so that an
+    // outage gives one report instead of a new one every interval.
+    if (tickRunning_)
+        return;
+    const QScopedValueRollback running(tickRunning_, true);
+    Guarded([this] { tick(); });
+}
+
+// --- Tray icon and hiding ----------------------------------------------------------------
+
+void TForm1::AddTrayIcon() {
+    tray_->addIcon(TrayIconId, applicationIcon());
+    iconAdded_ = true;
+}
+
+void TForm1::RemoveTrayIcon() {
+    tray_->removeIcon(TrayIconId);
+    iconAdded_ = false;
+}
+
+void TForm1::ShowBalloon(const QString& text, const QString& title, int infoFlags) {
+    tray_->showBalloon(TrayIconId, text.left(BalloonTextLength), title.left(BalloonTitleLength),
+                       static_cast<TrayArea::BalloonIcon>(infoFlags & 3), BalloonTimeoutMs);
+    if (!tray_->setVersion(TrayIconId, TrayVersion))
+        ShowMessage(QStringLiteral("setversion fail"));
+}
+
+void TForm1::TrayMessage(int mouseMessage) {
+    if (mouseMessage == TrayArea::LeftButtonDoubleClick) {
+        RestoreItemClick();
+    } else if (mouseMessage == TrayArea::RightButtonUp) {
+        // While a modal dialog is open it keeps the user's attention: bring it forward instead.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+            return;
+        }
+        N5->setChecked(ClientSettings.Notify);
+        const QPoint where = QCursor::pos();
+        activateWindow();
+        PopupMenu1->popup(where);
+    }
+}
+
+void TForm1::HideToTray() {
+    hide();
+    WindowShown = false;
+}
+
+void TForm1::RestoreFromTray() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    showNormal();
+    raise();
+    activateWindow();
+    WindowShown = true;
+}
+
+void TForm1::HideItemClick() {
+    // Without a notification area nothing could bring the window back: minimise it instead.
+    if (!tray_->available()) {
+        showMinimized();
+        return;
+    }
+    HideToTray();
+    AddTrayIcon();
+    HideItem->setEnabled(false);
+    RestoreItem->setEnabled(true);
+}
+
+void TForm1::RestoreItemClick() {
+    RestoreFromTray();
+    RestoreItem->setEnabled(false);
+    HideItem->setEnabled(true);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !isVisible())
+        return;
+    // The title bar's minimise box hides the application into its icon, when there is one.
+    if (iconAdded_ && tray_->available())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && isVisible())
+                HideItemClick();
+        });
+}
+
+void TForm1::FileExitItem1Click() { close(); }
+
+void TForm1::N1Click() { MyGames_BTNClick(); }
+void TForm1::N2Click() { ProfileClick(); }
+void TForm1::N3Click() { Button3Click(); }
+void TForm1::N4Click() { SpeedButton1Click(); }
+
+void TForm1::N5Click() {
+    ClientSettings.Notify = !ClientSettings.Notify;
+    N5->setChecked(ClientSettings.Notify);
+}
+
+// --- The other windows -------------------------------------------------------------------
+
+void TForm1::MyGames_BTNClick() {}
+
+void TForm1::ProfileClick() {}
+
+void TForm1::Button3Click() {}

@@ -1,0 +1,26 @@
+// Guarded event handlers: no exception leaves a handler into Qt's event loop.
+#pragma once
+
+#include "apperror.h"
+#include "messages.h"
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+void ReportException(std::exception_ptr error) noexcept;
+
+// Runs a handler's body; an exception ends it and is shown by the error report.
+// Returns whether the body finished.
+template <class Body> bool Guarded(Body&& body) noexcept {
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (...) {
+        ReportException(std::current_exception());
+        return false;
+    }
+}
+
+// Shows the wait cursor while the client blocks on the server.
+void InstallBusyCursor();

@@ -1,0 +1,111 @@
+// Root access to the test server started by scripts/dbserver.sh.
+#include "testserver.h"
+
+#include <mysql.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <stdexcept>
+
+namespace {
+
+QByteArray readServerFile(const char* name) {
+    const QByteArray dir = qgetenv("KV_TESTDB_DIR");
+    QFile file(QString::fromLocal8Bit(dir) + u'/' + QString::fromLatin1(name));
+    if (dir.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no test server: run the tests through ctest");
+    return file.readAll().trimmed();
+}
+
+[[noreturn]] void fail(st_mysql* handle, const QByteArray& sql) {
+    throw std::runtime_error(std::string("test server: ") + mysql_error(handle) + " in " +
+                             sql.toStdString());
+}
+
+} // namespace
+
+TestServer::TestServer() {
+    const QByteArray socket = readServerFile("socket");
+    host_ = QStringLiteral("127.0.0.1:") + QString::fromLatin1(readServerFile("port"));
+    root_ = mysql_init(nullptr);
+    mysql_optionsv(root_, MYSQL_SET_CHARSET_NAME, "latin1");
+    if (mysql_real_connect(root_, nullptr, "root", nullptr, "gamers", 0, socket.constData(), 0) ==
+        nullptr)
+        fail(root_, "connect");
+}
+
+TestServer::~TestServer() { mysql_close(root_); }
+
+QString TestServer::host() const { return host_; }
+
+QString TestServer::deadHost() { return QStringLiteral("127.0.0.1:1"); }
+
+void TestServer::exec(const QByteArray& sql) {
+    if (mysql_real_query(root_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        fail(root_, sql);
+    if (MYSQL_RES* result = mysql_store_result(root_))
+        mysql_free_result(result);
+}
+
+QList<QList<QByteArray>> TestServer::rows(const QByteArray& sql) {
+    if (mysql_real_query(root_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        fail(root_, sql);
+    MYSQL_RES* result = mysql_store_result(root_);
+    QList<QList<QByteArray>> out;
+    if (result == nullptr)
+        return out;
+    const unsigned fields = mysql_num_fields(result);
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long* lengths = mysql_fetch_lengths(result);
+        QList<QByteArray> columns;
+        for (unsigned i = 0; i < fields; ++i)
+            columns.append(row[i] ? QByteArray(row[i], static_cast<qsizetype>(lengths[i]))
+                                  : QByteArray());
+        out.append(columns);
+    }
+    mysql_free_result(result);
+    return out;
+}
+
+QByteArray TestServer::value(const QByteArray& sql) {
+    const auto all = rows(sql);
+    return all.isEmpty() || all.first().isEmpty() ? QByteArray() : all.first().first();
+}
+
+void TestServer::reset() {
+    exec("TRUNCATE TABLE gamers.games");
+    exec("TRUNCATE TABLE gamers.users");
+}
+
+std::int64_t TestServer::addUser(const QByteArray& login, const QByteArray& password,
+                                 const QByteArray& ip) {
+    exec("INSERT INTO gamers.users (Login, Passwd, ip) VALUES (" + literal(login) + ", " +
+         literal(password) + ", " + literal(ip) + ")");
+    return static_cast<std::int64_t>(mysql_insert_id(root_));
+}
+
+std::int64_t TestServer::addGame(std::int64_t userId, const QByteArray& name,
+                                 const QByteArray& ports, const QByteArray& description,
+                                 int enabled) {
+    exec("INSERT INTO gamers.games (gamename, user_id, ports, description, enabled) VALUES (" +
+         literal(name) + ", " + QByteArray::number(static_cast<qlonglong>(userId)) + ", " +
+         literal(ports) + ", " + literal(description) + ", " + QByteArray::number(enabled) + ")");
+    return static_cast<std::int64_t>(mysql_insert_id(root_));
+}
+
+QByteArray TestServer::literal(const QByteArray& bytes) {
+    return bytes.isEmpty() ? QByteArray("''") : "X'" + bytes.toHex() + "'";
+}
+
+std::int64_t TestServer::statusCounter(const QByteArray& name) {
+    const auto all = rows("SHOW GLOBAL STATUS LIKE '" + name + "'");
+    return all.isEmpty() ? 0 : all.first().value(1).toLongLong();
+}
+
+ScratchDir::ScratchDir() : previous_(QDir::currentPath()) {
+    if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
+        throw std::runtime_error("no scratch directory");
+}
+
+ScratchDir::~ScratchDir() { QDir::setCurrent(previous_); }

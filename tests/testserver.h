@@ -1,0 +1,57 @@
+// The private MariaDB server of a test run, seen from the tests: where it is, and root access.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+
+struct st_mysql;
+
+// Root's own connection to the test server, through its local socket, for setting up rows
+// and checking what the client wrote. Latin1, so that bytes are seen as stored.
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // The host text a client puts in its settings: "127.0.0.1:PORT".
+    QString host() const;
+    // A host where nothing listens.
+    static QString deadHost();
+
+    void exec(const QByteArray& sql);
+    // Every row of a query, each column's bytes (NULL as empty).
+    QList<QList<QByteArray>> rows(const QByteArray& sql);
+    QByteArray value(const QByteArray& sql);
+    // Empties both tables and restarts their ids.
+    void reset();
+    std::int64_t addUser(const QByteArray& login, const QByteArray& password,
+                         const QByteArray& ip = "10.0.0.1");
+    std::int64_t addGame(std::int64_t userId, const QByteArray& name, const QByteArray& ports,
+                         const QByteArray& description, int enabled);
+    // A quoted literal that carries any bytes.
+    static QByteArray literal(const QByteArray& bytes);
+    // Statements the server has run so far (its global counter of Com_* of that kind).
+    std::int64_t statusCounter(const QByteArray& name);
+
+private:
+    st_mysql* root_ = nullptr;
+    QString host_;
+};
+
+// Runs a test inside a fresh temporary working directory, where the settings file lives.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};

@@ -1,0 +1,215 @@
+// Database access against the real test server: statement texts, escaping, bytes, errors.
+#include "apperror.h"
+#include "codepage.h"
+#include "database.h"
+#include "testserver.h"
+
+#include <QTest>
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+    TestServer server;
+    DbConnection connection;
+    DbQuery query{connection};
+
+private slots:
+    void init() {
+        server.reset();
+        server.exec("SET GLOBAL sql_mode = DEFAULT");
+    }
+    void cleanup() { CloseConnection(connection, query); }
+
+    void statementTexts_data() {
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("FindUser") << QByteArray("find") << QByteArray(
+            "SELECT * FROM users Where Login = 'vasya'\r\n");
+        QTest::newRow("ListActiveGames")
+            << QByteArray("active")
+            << QByteArray("SELECT Games.gamename, Users.ip, Games.ports, Games.description,\r\n"
+                          "Users.login, Games.enabled\r\n"
+                          "FROM \r\n"
+                          "gamers.games \r\n"
+                          "INNER JOIN gamers.users \r\n"
+                          "ON  Games.user_id = Users.id\r\n"
+                          "WHERE  Games.enabled = 1\r\n");
+        QTest::newRow("ListUserGames")
+            << QByteArray("user")
+            << QByteArray("SELECT Games.gamename, Users.ip, Games.ports, Games.description,\r\n"
+                          "Users.login, Games.enabled, Games.id\r\n"
+                          "FROM \r\n"
+                          "gamers.games \r\n"
+                          "INNER JOIN gamers.users \r\n"
+                          "ON  Games.user_id = Users.id\r\n"
+                          "WHERE  Users.id = 42\r\n");
+        QTest::newRow("AddUser") << QByteArray("adduser") << QByteArray(
+            "INSERT INTO users (Login,Passwd,ip) Values('vasya','pw','1.2.3.4')\r\n");
+        QTest::newRow("UpdateUser") << QByteArray("updateuser") << QByteArray(
+            "UPDATE users Set Login = 'vasya',Passwd = 'pw', IP = '1.2.3.4' Where id = 42\r\n");
+        QTest::newRow("AddGame") << QByteArray("addgame")
+                                 << QByteArray("INSERT INTO GAMES (GameName,User_Id,Ports,"
+                                               "Description,Enabled) Values('Quake',42,'27960',"
+                                               "'FFA',0)\r\n");
+        QTest::newRow("UpdateGame") << QByteArray("updategame") << QByteArray(
+            "update Games SET GameName='Quake' , Ports='27960' , Description='FFA' where "
+            "Games.Id=7\r\n");
+        QTest::newRow("DeleteGame") << QByteArray("delete")
+                                    << QByteArray("DELETE FROM Games where Games.Id=7\r\n");
+        QTest::newRow("SetGameEnabled 1") << QByteArray("on") << QByteArray(
+            "Update Games Set Enabled = 1 where id = 7\r\n");
+        QTest::newRow("SetGameEnabled 0") << QByteArray("off") << QByteArray(
+            "Update Games Set Enabled = 0 where id = 7\r\n");
+    }
+    void statementTexts() {
+        QFETCH(QByteArray, statement);
+        auto session = OpenConnection(connection, query, server.host());
+        const DbConnection& c = connection;
+        const QByteArray text =
+            statement == "find"         ? Sql::FindUser(c, "vasya")
+            : statement == "active"     ? Sql::ListActiveGames()
+            : statement == "user"       ? Sql::ListUserGames(42)
+            : statement == "adduser"    ? Sql::AddUser(c, "vasya", "pw", "1.2.3.4")
+            : statement == "updateuser" ? Sql::UpdateUser(c, "vasya", "pw", "1.2.3.4", 42)
+            : statement == "addgame"    ? Sql::AddGame(c, "Quake", 42, "27960", "FFA")
+            : statement == "updategame" ? Sql::UpdateGame(c, "Quake", "27960", "FFA", 7)
+            : statement == "delete"     ? Sql::DeleteGame(7)
+            : statement == "on"         ? Sql::SetGameEnabled(true, 7)
+                                        : Sql::SetGameEnabled(false, 7);
+        QTEST(text, "expected");
+        // Every statement is one the server accepts as it stands.
+        query.setSql(text);
+        if (text.startsWith("SELECT"))
+            query.open();
+        else
+            query.execute();
+    }
+
+    // Whatever bytes a user types come back unchanged, and nothing else is touched.
+    void hostileValuesRoundTrip_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("sqlMode");
+        const QList<QPair<const char*, QByteArray>> values = {
+            {"quotes", "O'Brien \"the\" `tick`"},
+            {"backslashes", "C:\\games\\\\ \\' \\"},
+            {"percent and underscore", "100% _x_ %"},
+            {"NUL byte", QByteArray("a\0b", 3)},
+            {"line breaks", "one\r\ntwo\nthree\rfour"},
+            {"injection", "'; DROP TABLE users; --"},
+            {"control bytes", QByteArray("\x1a\x98\xff\x00\x01", 5)},
+            {"Windows-1251", ToCodePage(QStringLiteral("Вася Пупкин ёЁ"))},
+            {"UTF-8", QStringLiteral("Герои «III» — 日本").toUtf8()},
+        };
+        for (const auto& mode : {QByteArray("DEFAULT"), QByteArray("'NO_BACKSLASH_ESCAPES'")})
+            for (const auto& [name, bytes] : values)
+                QTest::addRow("%s, %s", name, mode.constData()) << bytes << mode;
+    }
+    void hostileValuesRoundTrip() {
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, sqlMode);
+        server.exec("SET GLOBAL sql_mode = " + sqlMode);
+        const QByteArray ip = value.left(15);
+        {
+            auto session = OpenConnection(connection, query, server.host());
+            query.setSql(Sql::AddUser(connection, value, value, ip));
+            query.execute();
+            const std::optional<TUserRow> user = FindUserRow(query, value);
+            QVERIFY(user.has_value());
+            QCOMPARE(user->password, value);
+            QCOMPARE(user->ip, ip);
+            query.setSql(Sql::AddGame(connection, value, user->id, value, value));
+            query.execute();
+            query.setSql(Sql::ListUserGames(user->id));
+            query.open();
+            QVERIFY(!query.eof());
+            for (int column : {0, 2, 3})
+                QCOMPARE(query.text(column), value);
+            const std::int64_t gameId = query.integer(6);
+            query.close();
+            query.setSql(Sql::UpdateGame(connection, value + value, value, value, gameId));
+            query.execute();
+        }
+        QCOMPARE(server.value("SELECT gamename FROM gamers.games"), value + value);
+        QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.users"), QByteArray("1"));
+        QCOMPARE(server.value("SELECT Login FROM gamers.users"), value);
+    }
+
+    void userCheck() {
+        server.addUser("vasya", "Secret", "1.2.3.4");
+        auto session = OpenConnection(connection, query, server.host());
+        const auto user = FindUserRow(query, "vasya");
+        QVERIFY(user.has_value());
+        QCOMPARE(user->password, QByteArray("Secret"));
+        QCOMPARE(user->ip, QByteArray("1.2.3.4"));
+        QVERIFY(user->id > 0);
+        QVERIFY(!FindUserRow(query, "nobody").has_value());
+        QVERIFY(!query.active());
+    }
+
+    void nullReadsAsEmptyAndZero() {
+        auto session = OpenConnection(connection, query, server.host());
+        query.setSql("SELECT NULL, NULL, 'x'");
+        query.open();
+        QCOMPARE(query.text(0), QByteArray());
+        QCOMPARE(query.integer(1), std::int64_t{0});
+        QCOMPARE(query.text(2), QByteArray("x"));
+    }
+
+    void hostWithPort_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<uint>("port");
+        QTest::newRow("name") << "db.example" << QByteArray("db.example") << 0u;
+        QTest::newRow("name:port") << "db.example:3307" << QByteArray("db.example") << 3307u;
+        QTest::newRow("v6") << "[::1]" << QByteArray("::1") << 0u;
+        QTest::newRow("[v6]:port") << "[::1]:3307" << QByteArray("::1") << 3307u;
+        QTest::newRow("bare v6") << "fe80::1" << QByteArray("fe80::1") << 0u;
+        QTest::newRow("bad port") << "db:x" << QByteArray("db:x") << 0u;
+        QTest::newRow("empty") << "" << QByteArray() << 0u;
+    }
+    void hostWithPort() {
+        QFETCH(QString, host);
+        const TDbParams params = DbParams(host);
+        QTEST(params.host, "name");
+        QTEST(params.port, "port");
+        QCOMPARE(params.database, QByteArray("gamers"));
+        QCOMPARE(params.user, QByteArray("gamer"));
+    }
+
+    void failuresCarryTheServersMessage() {
+        try {
+            auto session = OpenConnection(connection, query, TestServer::deadHost());
+            QFAIL("connected to nothing");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("127.0.0.1")), qPrintable(e.text()));
+        }
+        QVERIFY(!connection.connected());
+        try {
+            auto session = OpenConnection(connection, query, server.host());
+            query.setSql("SELECT nothing FROM nowhere");
+            query.open();
+            QFAIL("statement accepted");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("nowhere")), qPrintable(e.text()));
+        }
+        // The session ended with the error: nothing stays open.
+        QVERIFY(!connection.connected());
+        QVERIFY(!query.active());
+    }
+
+    void busyHandlerBracketsTheWait() {
+        QList<bool> calls;
+        SetBusyHandler([&](bool busy) { calls << busy; });
+        {
+            auto session = OpenConnection(connection, query, server.host());
+            query.setSql(Sql::ListActiveGames());
+            query.open();
+        }
+        SetBusyHandler({});
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.count(true), calls.count(false));
+        QCOMPARE(calls.last(), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

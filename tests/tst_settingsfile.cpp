@@ -1,0 +1,229 @@
+// The settings file: how each kind of file reads, what is written, and failed saves.
+#include "apperror.h"
+#include "codepage.h"
+#include "settingsfile.h"
+#include "testserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <optional>
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private:
+    static void writeFile(const QString& path, const QByteArray& content) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+
+private slots:
+    void reads_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<uint>("interval");
+        QTest::addColumn<bool>("notify");
+
+        const QString h = QStringLiteral("db.example");
+        QTest::newRow("plain") << QByteArray("db.example\r\nvasya\r\nsecret\r\n120000\r\n0\r\n")
+                               << h << "vasya" << "secret" << 120000u << false;
+        QTest::newRow("LF only") << QByteArray("db.example\nvasya\nsecret\n60000\n1\n") << h
+                                 << "vasya" << "secret" << 60000u << true;
+        QTest::newRow("password with blanks")
+            << QByteArray("db.example\r\n u s \r\n  p a s s  \r\n60000\r\n1\r\n") << h << " u s "
+            << "  p a s s  " << 60000u << true;
+        QTest::newRow("-1 is the top of 32 bits")
+            << QByteArray("db.example\r\nu\r\np\r\n-1\r\n1\r\n") << h << "u" << "p" << 4294967295u
+            << true;
+        QTest::newRow("$ hex") << QByteArray("db.example\r\nu\r\np\r\n$1F\r\n$0\r\n") << h << "u"
+                               << "p" << 31u << false;
+        QTest::newRow("0x hex") << QByteArray("db.example\r\nu\r\np\r\n0x10\r\n0X1\r\n") << h
+                                << "u" << "p" << 16u << true;
+        QTest::newRow("64-bit cut to low 32 bits")
+            << QByteArray("db.example\r\nu\r\np\r\n4294967297\r\n1\r\n") << h << "u" << "p" << 1u
+            << true;
+        QTest::newRow("64-bit hex cut") << QByteArray("db.example\r\nu\r\np\r\n$FFFFFFFFFFFFFFFF\r\n1")
+                                        << h << "u" << "p" << 4294967295u << true;
+        QTest::newRow("sign and blanks, rest of line skipped")
+            << QByteArray("db.example\r\nu\r\np\r\n  \t+300000 minutes\r\n -2 x\r\n") << h << "u"
+            << "p" << 300000u << true;
+        QTest::newRow("empty line 4 takes line 5")
+            << QByteArray("db.example\r\nu\r\np\r\n\r\n0\r\n1\r\n") << h << "u" << "p" << 0u
+            << true;
+        QTest::newRow("run of 32 zeros then more")
+            << QByteArray("db.example\r\nu\r\np\r\n" + QByteArray(32, '0') + "77\r\n1\r\n") << h
+            << "u" << "p" << 0u << true;
+        QTest::newRow("lone CR left out") << QByteArray("db.ex\rample\r\nu\r\np\r\n60000\r\n1\r\n")
+                                          << h << "u" << "p" << 60000u << true;
+        QTest::newRow("ends early") << QByteArray("db.example\r\nu") << h << "u" << "" << 0u
+                                    << false;
+        QTest::newRow("empty file") << QByteArray() << "" << "" << "" << 0u << false;
+        QTest::newRow("lines after the fifth ignored")
+            << QByteArray("db.example\r\nu\r\np\r\n60000\r\n1\r\nmore\r\nlines") << h << "u" << "p"
+            << 60000u << true;
+        QTest::newRow("Windows-1251 texts")
+            << (ToCodePage(QStringLiteral("хост")) + "\r\n" + ToCodePage(QStringLiteral("Вася")) +
+                "\r\n" + ToCodePage(QStringLiteral("пароль")) + "\r\n60000\r\n1\r\n")
+            << "хост" << "Вася" << "пароль" << 60000u << true;
+    }
+    void reads() {
+        QFETCH(QByteArray, content);
+        ScratchDir dir;
+        writeFile(QString::fromLatin1(SettingsFileName), content);
+        ClientSettings = TClientSettings{};
+        LoadSettings();
+        QTEST(ClientSettings.Host, "host");
+        QTEST(ClientSettings.UserName, "user");
+        QTEST(ClientSettings.Password, "password");
+        QTEST(static_cast<uint>(ClientSettings.Interval), "interval");
+        QTEST(ClientSettings.Notify, "notify");
+        QVERIFY(!ClientSettings.FirstRun);
+    }
+
+    void badNumbers_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<std::optional<uint>>("interval"); // nullopt: kept from before
+        QTest::addColumn<bool>("notify");
+        QTest::newRow("letters on line 4") << QByteArray("h\r\nu\r\np\r\nsixty\r\n0\r\n")
+                                           << std::optional<uint>() << true;
+        QTest::newRow("64-bit overflow")
+            << QByteArray("h\r\nu\r\np\r\n9223372036854775808\r\n0\r\n") << std::optional<uint>()
+            << true;
+        QTest::newRow("33-character run does not convert")
+            << QByteArray("h\r\nu\r\np\r\n" + QByteArray(33, '1') + "\r\n0\r\n")
+            << std::optional<uint>() << true;
+        QTest::newRow("bare $") << QByteArray("h\r\nu\r\np\r\n$\r\n0\r\n") << std::optional<uint>()
+                                << true;
+        QTest::newRow("32-bit overflow on line 5")
+            << QByteArray("h\r\nu\r\np\r\n120000\r\n2147483648\r\n") << std::optional<uint>(120000)
+            << true;
+        QTest::newRow("sign alone on line 5") << QByteArray("h\r\nu\r\np\r\n120000\r\n-\r\n")
+                                              << std::optional<uint>(120000) << true;
+    }
+    void badNumbers() {
+        QFETCH(QByteArray, content);
+        QFETCH(std::optional<uint>, interval);
+        ScratchDir dir;
+        writeFile(QString::fromLatin1(SettingsFileName), content);
+        ClientSettings = TClientSettings{};
+        ClientSettings.Interval = 777;
+        try {
+            LoadSettings();
+            QFAIL("no error");
+        } catch (const InOutError& e) {
+            QCOMPARE(e.code(), 106);
+            QCOMPARE(e.text(), QStringLiteral("Invalid numeric input"));
+        }
+        // What was read before the bad number stays; the client is still unconfigured.
+        QCOMPARE(ClientSettings.Host, QStringLiteral("h"));
+        QCOMPARE(ClientSettings.Password, QStringLiteral("p"));
+        QCOMPARE(ClientSettings.Interval, interval.value_or(777));
+        QTEST(ClientSettings.Notify, "notify");
+        QVERIFY(ClientSettings.FirstRun);
+    }
+
+    void missingFileIsFirstRun() {
+        ScratchDir dir;
+        ClientSettings = TClientSettings{};
+        LoadSettings();
+        QVERIFY(ClientSettings.FirstRun);
+        QCOMPARE(ClientSettings.Interval, 60000u);
+        QVERIFY(ClientSettings.Notify);
+    }
+
+    void writesFiveCrLfLinesReadableByOwnerOnly() {
+        ScratchDir dir;
+        ClientSettings = TClientSettings{};
+        ClientSettings.Host = QStringLiteral("сервер:3306");
+        ClientSettings.UserName = QStringLiteral("Вася");
+        ClientSettings.Password = QStringLiteral(" два  слова ");
+        ClientSettings.Interval = 300000;
+        ClientSettings.Notify = false;
+        SaveSettings();
+        const QString path = QString::fromLatin1(SettingsFileName);
+        QCOMPARE(readFile(path), ToCodePage(QStringLiteral("сервер:3306\r\nВася\r\n два  слова "
+                                                           "\r\n300000\r\n0\r\n")));
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser |
+                                              QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::Permissions());
+        TClientSettings back;
+        LoadSettingsFile(path, back);
+        QCOMPARE(back.UserName, ClientSettings.UserName);
+        QCOMPARE(back.Password, ClientSettings.Password);
+        QCOMPARE(back.Interval, 300000u);
+        QVERIFY(!back.Notify);
+    }
+
+    void failedSaveKeepsTheOldFile_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only folder") << "readonly";
+        QTest::newRow("file replaced by a folder") << "folder";
+    }
+    void failedSaveKeepsTheOldFile() {
+        QFETCH(QString, fault);
+        ScratchDir dir;
+        const QString path = QString::fromLatin1(SettingsFileName);
+        const QByteArray old("old\r\nuser\r\npass\r\n60000\r\n1\r\n");
+        if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            writeFile(path, old);
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+            if (geteuid() == 0)
+                QSKIP("root writes into read-only folders");
+        }
+        ClientSettings.Host = QStringLiteral("new");
+        try {
+            SaveSettings();
+            QFAIL("no error");
+        } catch (const InOutError& e) {
+            QCOMPARE(e.text(), QStringLiteral("File access denied"));
+        }
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (fault == QLatin1String("readonly"))
+            QCOMPARE(readFile(path), old);
+    }
+
+    void errorTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2") << 2 << "File not found";
+        QTest::newRow("3") << 3 << "Invalid filename";
+        QTest::newRow("4") << 4 << "Too many open files";
+        QTest::newRow("5") << 5 << "File access denied";
+        QTest::newRow("100") << 100 << "Read beyond end of file";
+        QTest::newRow("101") << 101 << "Disk full";
+        QTest::newRow("106") << 106 << "Invalid numeric input";
+        QTest::newRow("other") << 32 << "I/O error 32";
+    }
+    void errorTexts() {
+        QFETCH(int, code);
+        QTEST(InOutError(code).text(), "text");
+    }
+
+    void errorReportFullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Disk full" << "Disk full.";
+        QTest::newRow("digit") << "I/O error 32" << "I/O error 32.";
+        QTest::newRow("question") << "Why?" << "Why?.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("exclamation") << "Stop!" << "Stop!";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorReportFullStop() {
+        QFETCH(QString, message);
+        QTEST(ErrorReportText(message), "shown");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
