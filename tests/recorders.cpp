@@ -32,8 +32,8 @@ bool RecordingTray::addIcon(int id, const QIcon&) {
     return isAvailable;
 }
 
-bool RecordingTray::showBalloon(int id, const QString& text, const QString& title,
-                                BalloonIcon icon, int timeoutMs) {
+bool RecordingTray::showBalloon(int id, const QString& text, const QString& title, BalloonIcon icon,
+                                int timeoutMs) {
     balloons.append({id, text, title, icon, timeoutMs});
     return iconShown;
 }

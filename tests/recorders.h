@@ -12,7 +12,7 @@
 // Records every box instead of showing it. `whileOpen` runs as if inside the open box
 // (a nested event loop, say), for tests of what happens meanwhile.
 class RecordingMessages : public MessageBoxes {
-public:
+  public:
     struct Box {
         enum Kind { Message, ErrorReport } kind;
         QString text;
@@ -33,14 +33,14 @@ public:
     QStringList errors() const;
     void clear() { boxes.clear(); }
 
-private:
+  private:
     void record(Box::Kind kind, const QString& text);
 };
 
 // A notification area that records what the client asked of it, and plays the user's clicks.
 class RecordingTray : public TrayArea {
     Q_OBJECT
-public:
+  public:
     struct Balloon {
         int id;
         QString text;
@@ -51,7 +51,7 @@ public:
 
     bool isAvailable = true;
     bool setVersionSucceeds = true;
-    QList<int> added;   // ids, one entry per add request
+    QList<int> added; // ids, one entry per add request
     // ids, one entry per delete request; shared, since the window deletes its tray at the end
     std::shared_ptr<QList<int>> removed = std::make_shared<QList<int>>();
     QList<Balloon> balloons;

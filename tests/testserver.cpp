@@ -35,11 +35,17 @@ TestServer::TestServer() {
         fail(root_, "connect");
 }
 
-TestServer::~TestServer() { mysql_close(root_); }
+TestServer::~TestServer() {
+    mysql_close(root_);
+}
 
-QString TestServer::host() const { return host_; }
+QString TestServer::host() const {
+    return host_;
+}
 
-QString TestServer::deadHost() { return QStringLiteral("127.0.0.1:1"); }
+QString TestServer::deadHost() {
+    return QStringLiteral("127.0.0.1:1");
+}
 
 void TestServer::exec(const QByteArray& sql) {
     if (mysql_real_query(root_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
@@ -108,4 +114,6 @@ ScratchDir::ScratchDir() : previous_(QDir::currentPath()) {
         throw std::runtime_error("no scratch directory");
 }
 
-ScratchDir::~ScratchDir() { QDir::setCurrent(previous_); }
+ScratchDir::~ScratchDir() {
+    QDir::setCurrent(previous_);
+}

@@ -12,7 +12,7 @@ struct st_mysql;
 // Root's own connection to the test server, through its local socket, for setting up rows
 // and checking what the client wrote. Latin1, so that bytes are seen as stored.
 class TestServer {
-public:
+  public:
     TestServer();
     ~TestServer();
     TestServer(const TestServer&) = delete;
@@ -38,20 +38,20 @@ public:
     // Statements the server has run so far (its global counter of Com_* of that kind).
     std::int64_t statusCounter(const QByteArray& name);
 
-private:
+  private:
     st_mysql* root_ = nullptr;
     QString host_;
 };
 
 // Runs a test inside a fresh temporary working directory, where the settings file lives.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     QString path() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QString previous_;
 };

@@ -12,7 +12,7 @@ class TestDatabase : public QObject {
     DbConnection connection;
     DbQuery query{connection};
 
-private slots:
+  private slots:
     void init() {
         server.reset();
         server.exec("SET GLOBAL sql_mode = DEFAULT");
@@ -22,8 +22,8 @@ private slots:
     void statementTexts_data() {
         QTest::addColumn<QByteArray>("statement");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("FindUser") << QByteArray("find") << QByteArray(
-            "SELECT * FROM users Where Login = 'vasya'\r\n");
+        QTest::newRow("FindUser") << QByteArray("find")
+                                  << QByteArray("SELECT * FROM users Where Login = 'vasya'\r\n");
         QTest::newRow("ListActiveGames")
             << QByteArray("active")
             << QByteArray("SELECT Games.gamename, Users.ip, Games.ports, Games.description,\r\n"
@@ -42,23 +42,27 @@ private slots:
                           "INNER JOIN gamers.users \r\n"
                           "ON  Games.user_id = Users.id\r\n"
                           "WHERE  Users.id = 42\r\n");
-        QTest::newRow("AddUser") << QByteArray("adduser") << QByteArray(
-            "INSERT INTO users (Login,Passwd,ip) Values('vasya','pw','1.2.3.4')\r\n");
-        QTest::newRow("UpdateUser") << QByteArray("updateuser") << QByteArray(
-            "UPDATE users Set Login = 'vasya',Passwd = 'pw', IP = '1.2.3.4' Where id = 42\r\n");
+        QTest::newRow("AddUser")
+            << QByteArray("adduser")
+            << QByteArray("INSERT INTO users (Login,Passwd,ip) Values('vasya','pw','1.2.3.4')\r\n");
+        QTest::newRow("UpdateUser") << QByteArray("updateuser")
+                                    << QByteArray("UPDATE users Set Login = 'vasya',Passwd = 'pw', "
+                                                  "IP = '1.2.3.4' Where id = 42\r\n");
         QTest::newRow("AddGame") << QByteArray("addgame")
                                  << QByteArray("INSERT INTO GAMES (GameName,User_Id,Ports,"
                                                "Description,Enabled) Values('Quake',42,'27960',"
                                                "'FFA',0)\r\n");
-        QTest::newRow("UpdateGame") << QByteArray("updategame") << QByteArray(
-            "update Games SET GameName='Quake' , Ports='27960' , Description='FFA' where "
-            "Games.Id=7\r\n");
-        QTest::newRow("DeleteGame") << QByteArray("delete")
-                                    << QByteArray("DELETE FROM Games where Games.Id=7\r\n");
-        QTest::newRow("SetGameEnabled 1") << QByteArray("on") << QByteArray(
-            "Update Games Set Enabled = 1 where id = 7\r\n");
-        QTest::newRow("SetGameEnabled 0") << QByteArray("off") << QByteArray(
-            "Update Games Set Enabled = 0 where id = 7\r\n");
+        QTest::newRow("UpdateGame")
+            << QByteArray("updategame")
+            << QByteArray(
+                   "update Games SET GameName='Quake' , Ports='27960' , Description='FFA' where "
+                   "Games.Id=7\r\n");
+        QTest::newRow("DeleteGame")
+            << QByteArray("delete") << QByteArray("DELETE FROM Games where Games.Id=7\r\n");
+        QTest::newRow("SetGameEnabled 1")
+            << QByteArray("on") << QByteArray("Update Games Set Enabled = 1 where id = 7\r\n");
+        QTest::newRow("SetGameEnabled 0")
+            << QByteArray("off") << QByteArray("Update Games Set Enabled = 0 where id = 7\r\n");
     }
     void statementTexts() {
         QFETCH(QByteArray, statement);

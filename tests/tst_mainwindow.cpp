@@ -63,7 +63,7 @@ class TestMainWindow : public QObject {
         server.addGame(vasya, "Quake", "27961", "second server", 1);
     }
 
-private slots:
+  private slots:
     void init() {
         server.reset();
         ClientSettings = TClientSettings{};
@@ -80,11 +80,10 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Игры пользователей KALVIRA."));
         QCOMPARE(w->size(), QSize(543, 340));
         QCOMPARE(w->minimumSize(), w->maximumSize());
-        const QList<std::pair<const char*, QString>> buttons = {
-            {"MyGames_BTN", "Мои игры"},
-            {"Profile", "Профиль"},
-            {"SpeedButton1", "Обновить"},
-            {"Settings", "Настройки"}};
+        const QList<std::pair<const char*, QString>> buttons = {{"MyGames_BTN", "Мои игры"},
+                                                                {"Profile", "Профиль"},
+                                                                {"SpeedButton1", "Обновить"},
+                                                                {"Settings", "Настройки"}};
         for (const auto& [name, text] : buttons) {
             auto* button = w->findChild<QPushButton*>(name);
             QVERIFY2(button, name);
@@ -193,8 +192,10 @@ private slots:
     void hideAndRestore_data() {
         QTest::addColumn<QString>("hideBy");
         QTest::addColumn<QString>("restoreBy");
-        QTest::newRow("minimise, double click") << "minimise" << "doubleclick";
-        QTest::newRow("menu, menu") << "menu" << "menu";
+        QTest::newRow("minimise, double click") << "minimise"
+                                                << "doubleclick";
+        QTest::newRow("menu, menu") << "menu"
+                                    << "menu";
     }
     void hideAndRestore() {
         QFETCH(QString, hideBy);
@@ -306,7 +307,8 @@ private slots:
         QVERIFY(!w->isVisible());
         QFile file(QString::fromLatin1(SettingsFileName));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n300000\r\n0\r\n");
+        QCOMPARE(file.readAll(),
+                 ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n300000\r\n0\r\n");
         const auto removed = tray->removed;
         w.reset();
         QCOMPARE(*removed, QList<int>({1}));

@@ -9,7 +9,7 @@
 class TestPeriodicTimer : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void zeroNeverTicks() {
         PeriodicTimer timer;
         QSignalSpy ticks(&timer, &PeriodicTimer::timeout);

@@ -12,7 +12,7 @@
 class TestSettingsFile : public QObject {
     Q_OBJECT
 
-private:
+  private:
     static void writeFile(const QString& path, const QByteArray& content) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -23,7 +23,7 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
     }
 
-private slots:
+  private slots:
     void reads_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("host");
@@ -34,45 +34,54 @@ private slots:
 
         const QString h = QStringLiteral("db.example");
         QTest::newRow("plain") << QByteArray("db.example\r\nvasya\r\nsecret\r\n120000\r\n0\r\n")
-                               << h << "vasya" << "secret" << 120000u << false;
+                               << h << "vasya"
+                               << "secret" << 120000u << false;
         QTest::newRow("LF only") << QByteArray("db.example\nvasya\nsecret\n60000\n1\n") << h
-                                 << "vasya" << "secret" << 60000u << true;
+                                 << "vasya"
+                                 << "secret" << 60000u << true;
         QTest::newRow("password with blanks")
             << QByteArray("db.example\r\n u s \r\n  p a s s  \r\n60000\r\n1\r\n") << h << " u s "
             << "  p a s s  " << 60000u << true;
         QTest::newRow("-1 is the top of 32 bits")
-            << QByteArray("db.example\r\nu\r\np\r\n-1\r\n1\r\n") << h << "u" << "p" << 4294967295u
-            << true;
+            << QByteArray("db.example\r\nu\r\np\r\n-1\r\n1\r\n") << h << "u"
+            << "p" << 4294967295u << true;
         QTest::newRow("$ hex") << QByteArray("db.example\r\nu\r\np\r\n$1F\r\n$0\r\n") << h << "u"
                                << "p" << 31u << false;
-        QTest::newRow("0x hex") << QByteArray("db.example\r\nu\r\np\r\n0x10\r\n0X1\r\n") << h
-                                << "u" << "p" << 16u << true;
+        QTest::newRow("0x hex") << QByteArray("db.example\r\nu\r\np\r\n0x10\r\n0X1\r\n") << h << "u"
+                                << "p" << 16u << true;
         QTest::newRow("64-bit cut to low 32 bits")
-            << QByteArray("db.example\r\nu\r\np\r\n4294967297\r\n1\r\n") << h << "u" << "p" << 1u
-            << true;
-        QTest::newRow("64-bit hex cut") << QByteArray("db.example\r\nu\r\np\r\n$FFFFFFFFFFFFFFFF\r\n1")
-                                        << h << "u" << "p" << 4294967295u << true;
+            << QByteArray("db.example\r\nu\r\np\r\n4294967297\r\n1\r\n") << h << "u"
+            << "p" << 1u << true;
+        QTest::newRow("64-bit hex cut")
+            << QByteArray("db.example\r\nu\r\np\r\n$FFFFFFFFFFFFFFFF\r\n1") << h << "u"
+            << "p" << 4294967295u << true;
         QTest::newRow("sign and blanks, rest of line skipped")
             << QByteArray("db.example\r\nu\r\np\r\n  \t+300000 minutes\r\n -2 x\r\n") << h << "u"
             << "p" << 300000u << true;
         QTest::newRow("empty line 4 takes line 5")
-            << QByteArray("db.example\r\nu\r\np\r\n\r\n0\r\n1\r\n") << h << "u" << "p" << 0u
-            << true;
+            << QByteArray("db.example\r\nu\r\np\r\n\r\n0\r\n1\r\n") << h << "u"
+            << "p" << 0u << true;
         QTest::newRow("run of 32 zeros then more")
             << QByteArray("db.example\r\nu\r\np\r\n" + QByteArray(32, '0') + "77\r\n1\r\n") << h
-            << "u" << "p" << 0u << true;
-        QTest::newRow("lone CR left out") << QByteArray("db.ex\rample\r\nu\r\np\r\n60000\r\n1\r\n")
-                                          << h << "u" << "p" << 60000u << true;
-        QTest::newRow("ends early") << QByteArray("db.example\r\nu") << h << "u" << "" << 0u
-                                    << false;
-        QTest::newRow("empty file") << QByteArray() << "" << "" << "" << 0u << false;
+            << "u"
+            << "p" << 0u << true;
+        QTest::newRow("lone CR left out")
+            << QByteArray("db.ex\rample\r\nu\r\np\r\n60000\r\n1\r\n") << h << "u"
+            << "p" << 60000u << true;
+        QTest::newRow("ends early") << QByteArray("db.example\r\nu") << h << "u"
+                                    << "" << 0u << false;
+        QTest::newRow("empty file") << QByteArray() << ""
+                                    << ""
+                                    << "" << 0u << false;
         QTest::newRow("lines after the fifth ignored")
-            << QByteArray("db.example\r\nu\r\np\r\n60000\r\n1\r\nmore\r\nlines") << h << "u" << "p"
-            << 60000u << true;
+            << QByteArray("db.example\r\nu\r\np\r\n60000\r\n1\r\nmore\r\nlines") << h << "u"
+            << "p" << 60000u << true;
         QTest::newRow("Windows-1251 texts")
             << (ToCodePage(QStringLiteral("хост")) + "\r\n" + ToCodePage(QStringLiteral("Вася")) +
                 "\r\n" + ToCodePage(QStringLiteral("пароль")) + "\r\n60000\r\n1\r\n")
-            << "хост" << "Вася" << "пароль" << 60000u << true;
+            << "хост"
+            << "Вася"
+            << "пароль" << 60000u << true;
     }
     void reads() {
         QFETCH(QByteArray, content);
@@ -92,8 +101,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<std::optional<uint>>("interval"); // nullopt: kept from before
         QTest::addColumn<bool>("notify");
-        QTest::newRow("letters on line 4") << QByteArray("h\r\nu\r\np\r\nsixty\r\n0\r\n")
-                                           << std::optional<uint>() << true;
+        QTest::newRow("letters on line 4")
+            << QByteArray("h\r\nu\r\np\r\nsixty\r\n0\r\n") << std::optional<uint>() << true;
         QTest::newRow("64-bit overflow")
             << QByteArray("h\r\nu\r\np\r\n9223372036854775808\r\n0\r\n") << std::optional<uint>()
             << true;
@@ -105,8 +114,8 @@ private slots:
         QTest::newRow("32-bit overflow on line 5")
             << QByteArray("h\r\nu\r\np\r\n120000\r\n2147483648\r\n") << std::optional<uint>(120000)
             << true;
-        QTest::newRow("sign alone on line 5") << QByteArray("h\r\nu\r\np\r\n120000\r\n-\r\n")
-                                              << std::optional<uint>(120000) << true;
+        QTest::newRow("sign alone on line 5")
+            << QByteArray("h\r\nu\r\np\r\n120000\r\n-\r\n") << std::optional<uint>(120000) << true;
     }
     void badNumbers() {
         QFETCH(QByteArray, content);
@@ -151,8 +160,8 @@ private slots:
         const QString path = QString::fromLatin1(SettingsFileName);
         QCOMPARE(readFile(path), ToCodePage(QStringLiteral("сервер:3306\r\nВася\r\n два  слова "
                                                            "\r\n300000\r\n0\r\n")));
-        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser |
-                                              QFile::ReadOwner | QFile::WriteOwner),
+        QCOMPARE(QFile::permissions(path) &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                  QFile::Permissions());
         TClientSettings back;
         LoadSettingsFile(path, back);
@@ -212,12 +221,18 @@ private slots:
     void errorReportFullStop_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Disk full" << "Disk full.";
-        QTest::newRow("digit") << "I/O error 32" << "I/O error 32.";
-        QTest::newRow("question") << "Why?" << "Why?.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("exclamation") << "Stop!" << "Stop!";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Disk full"
+                                << "Disk full.";
+        QTest::newRow("digit") << "I/O error 32"
+                               << "I/O error 32.";
+        QTest::newRow("question") << "Why?"
+                                  << "Why?.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("exclamation") << "Stop!"
+                                     << "Stop!";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void errorReportFullStop() {
         QFETCH(QString, message);

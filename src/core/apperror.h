@@ -6,19 +6,19 @@
 
 // Any failure that ends an event handler. The text is what the error report shows.
 class AppError : public std::exception {
-public:
+  public:
     explicit AppError(QString text);
     const QString& text() const noexcept { return text_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
-private:
+  private:
     QString text_;
     QByteArray utf8_;
 };
 
 // A failed read or write of the settings file, named by its input/output error code.
 class InOutError : public AppError {
-public:
+  public:
     explicit InOutError(int code);
     int code() const noexcept { return code_; }
 
@@ -35,13 +35,13 @@ public:
     // The code that stands for a failed system call's errno.
     static int codeForErrno(int err);
 
-private:
+  private:
     int code_;
 };
 
 // A failure to connect, or a statement the server refused.
 class DatabaseError : public AppError {
-public:
+  public:
     using AppError::AppError;
 };
 

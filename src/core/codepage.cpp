@@ -17,13 +17,21 @@ QStringDecoder& decoder() {
 }
 } // namespace
 
-QByteArray ToCodePage(const QString& text) { return encoder().encode(text); }
+QByteArray ToCodePage(const QString& text) {
+    return encoder().encode(text);
+}
 
-QString FromCodePage(const QByteArray& bytes) { return decoder().decode(bytes); }
+QString FromCodePage(const QByteArray& bytes) {
+    return decoder().decode(bytes);
+}
 
-QByteArray ToUtf8(const QString& text) { return text.toUtf8(); }
+QByteArray ToUtf8(const QString& text) {
+    return text.toUtf8();
+}
 
-QString FromUtf8(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+QString FromUtf8(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes);
+}
 
 QString FromStoredLines(const QString& stored) {
     QString shown = stored;

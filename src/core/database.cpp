@@ -17,13 +17,13 @@ std::function<void(bool)>& busyHandler() {
 
 // Marks the span in which the client blocks on the server.
 class BusySpan {
-public:
+  public:
     BusySpan() { notify(true); }
     ~BusySpan() { notify(false); }
     BusySpan(const BusySpan&) = delete;
     BusySpan& operator=(const BusySpan&) = delete;
 
-private:
+  private:
     static void notify(bool busy) {
         if (busyHandler())
             busyHandler()(busy);
@@ -73,7 +73,9 @@ QByteArray quoted(const DbConnection& c, const QByteArray& value) {
 
 const QByteArray CrLf("\r\n");
 
-QByteArray number(std::int64_t value) { return QByteArray::number(static_cast<qlonglong>(value)); }
+QByteArray number(std::int64_t value) {
+    return QByteArray::number(static_cast<qlonglong>(value));
+}
 
 } // namespace
 
@@ -87,7 +89,9 @@ TDbParams DbParams(const QString& host) {
     return params;
 }
 
-DbConnection::~DbConnection() { disconnect(); }
+DbConnection::~DbConnection() {
+    disconnect();
+}
 
 void DbConnection::connect(const TDbParams& params) {
     disconnect();
@@ -125,8 +129,8 @@ QByteArray DbConnection::escape(const QByteArray& value) const {
     if (handle_ == nullptr)
         throw DatabaseError(QStringLiteral("Not connected"));
     QByteArray out(value.size() * 2 + 1, Qt::Uninitialized);
-    const unsigned long length = mysql_real_escape_string(
-        handle_, out.data(), value.constData(), static_cast<unsigned long>(value.size()));
+    const unsigned long length = mysql_real_escape_string(handle_, out.data(), value.constData(),
+                                                          static_cast<unsigned long>(value.size()));
     out.truncate(static_cast<qsizetype>(length));
     return out;
 }
@@ -226,7 +230,9 @@ void CloseConnection(DbConnection& connection, DbQuery& query) noexcept {
     connection.disconnect();
 }
 
-void SetBusyHandler(std::function<void(bool)> handler) { busyHandler() = std::move(handler); }
+void SetBusyHandler(std::function<void(bool)> handler) {
+    busyHandler() = std::move(handler);
+}
 
 std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login) {
     query.setSql(Sql::FindUser(query.connection(), login));
@@ -253,7 +259,9 @@ QByteArray listGames(const char* extraColumn, const QByteArray& condition) {
 }
 } // namespace
 
-QByteArray ListActiveGames() { return listGames("", "Games.enabled = 1"); }
+QByteArray ListActiveGames() {
+    return listGames("", "Games.enabled = 1");
+}
 
 QByteArray ListUserGames(std::int64_t userId) {
     return listGames(", Games.id", "Users.id = " + number(userId));
@@ -289,8 +297,8 @@ QByteArray DeleteGame(std::int64_t gameId) {
 }
 
 QByteArray SetGameEnabled(bool enabled, std::int64_t gameId) {
-    return QByteArray("Update Games Set Enabled = ") + (enabled ? '1' : '0') + " where id = " +
-           number(gameId) + CrLf;
+    return QByteArray("Update Games Set Enabled = ") + (enabled ? '1' : '0') +
+           " where id = " + number(gameId) + CrLf;
 }
 
 } // namespace Sql

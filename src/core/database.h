@@ -24,7 +24,7 @@ struct TDbParams {
 TDbParams DbParams(const QString& host);
 
 class DbConnection {
-public:
+  public:
     DbConnection() = default;
     ~DbConnection();
     DbConnection(const DbConnection&) = delete;
@@ -39,13 +39,13 @@ public:
 
     st_mysql* handle() const noexcept { return handle_; }
 
-private:
+  private:
     st_mysql* handle_ = nullptr;
 };
 
 // A statement on a connection and, once opened, its whole result walked row by row.
 class DbQuery {
-public:
+  public:
     explicit DbQuery(DbConnection& connection) : connection_(connection) {}
     ~DbQuery() { close(); }
     DbQuery(const DbQuery&) = delete;
@@ -68,7 +68,7 @@ public:
     QByteArray text(int column) const;
     std::int64_t integer(int column) const;
 
-private:
+  private:
     void run();
 
     DbConnection& connection_;
@@ -82,8 +82,9 @@ private:
 // An open connection for one operation: closes the query and the connection when it ends,
 // however it ends, so that no connection outlives the handler that opened it.
 class [[nodiscard]] DbSession {
-public:
-    DbSession(DbConnection& connection, DbQuery& query) : connection_(&connection), query_(&query) {}
+  public:
+    DbSession(DbConnection& connection, DbQuery& query)
+        : connection_(&connection), query_(&query) {}
     ~DbSession() { close(); }
     DbSession(DbSession&& other) noexcept;
     DbSession(const DbSession&) = delete;
@@ -91,7 +92,7 @@ public:
     DbSession& operator=(DbSession&&) = delete;
     void close() noexcept;
 
-private:
+  private:
     DbConnection* connection_;
     DbQuery* query_;
 };

@@ -11,7 +11,7 @@
 // early nor spin. An interval of 0 never fires.
 class PeriodicTimer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit PeriodicTimer(QObject* parent = nullptr);
 
     std::uint32_t interval() const noexcept { return interval_; }
@@ -23,10 +23,10 @@ public:
     // Whether a countdown is running (enabled with a non-zero interval).
     bool counting() const noexcept { return timer_.isActive(); }
 
-signals:
+  signals:
     void timeout();
 
-private:
+  private:
     void restart();
     void step();
 

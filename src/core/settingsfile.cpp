@@ -16,7 +16,7 @@ namespace {
 
 // Reads the file the way its lines are defined: whole-line texts and blank-separated numbers.
 class SettingsReader {
-public:
+  public:
     explicit SettingsReader(const QByteArray& content) : data_(content) {}
 
     // The characters up to LF (or CR LF), moving past the line end. A lone CR is left out.
@@ -48,7 +48,7 @@ public:
         return *value;
     }
 
-private:
+  private:
     static constexpr qsizetype MaxRun = 32;
 
     void skipRestOfLine() {
@@ -72,7 +72,8 @@ private:
         if (i < run.size() && run[i] == '$') {
             base = 16;
             ++i;
-        } else if (i + 1 < run.size() && run[i] == '0' && (run[i + 1] == 'x' || run[i + 1] == 'X')) {
+        } else if (i + 1 < run.size() && run[i] == '0' &&
+                   (run[i + 1] == 'x' || run[i + 1] == 'X')) {
             base = 16;
             i += 2;
         }
@@ -86,14 +87,16 @@ private:
             const int digit = digitValue(run[i], base);
             if (digit < 0)
                 return std::nullopt;
-            if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / static_cast<unsigned>(base))
+            if (magnitude >
+                (limit - static_cast<std::uint64_t>(digit)) / static_cast<unsigned>(base))
                 return std::nullopt;
             magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
         }
         if (base == 16 && bits < 64 && (magnitude >> (bits - 1)) != 0)
             magnitude |= ~unsignedMax; // sign-extend the top bit of a narrower integer
         const auto value = static_cast<std::int64_t>(magnitude);
-        return negative ? static_cast<std::int64_t>(0ULL - static_cast<std::uint64_t>(value)) : value;
+        return negative ? static_cast<std::int64_t>(0ULL - static_cast<std::uint64_t>(value))
+                        : value;
     }
 
     static int digitValue(char c, int base) {
@@ -142,7 +145,8 @@ void ParseSettings(const QByteArray& content, TClientSettings& settings) {
     settings.Host = FromCodePage(reader.readLine());
     settings.UserName = FromCodePage(reader.readLine());
     settings.Password = FromCodePage(reader.readLine());
-    settings.Interval = static_cast<std::uint32_t>(static_cast<std::uint64_t>(reader.readNumber(64)));
+    settings.Interval =
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(reader.readNumber(64)));
     settings.Notify = reader.readNumber(32) != 0;
 }
 
@@ -184,6 +188,10 @@ void SaveSettingsFile(const QString& path, const TClientSettings& settings) {
         throwFileError(file, errno);
 }
 
-void LoadSettings() { LoadSettingsFile(QString::fromLatin1(SettingsFileName), ClientSettings); }
+void LoadSettings() {
+    LoadSettingsFile(QString::fromLatin1(SettingsFileName), ClientSettings);
+}
 
-void SaveSettings() { SaveSettingsFile(QString::fromLatin1(SettingsFileName), ClientSettings); }
+void SaveSettings() {
+    SaveSettingsFile(QString::fromLatin1(SettingsFileName), ClientSettings);
+}

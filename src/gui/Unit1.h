@@ -21,7 +21,7 @@ class TForm1;
 
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int TrayIconId = 1;
     static constexpr int BalloonTimeoutMs = 3000;
     static constexpr int TrayVersion = 3;
@@ -62,11 +62,11 @@ public:
     // The menu items that need a configured client.
     void setConfiguredItemsEnabled(bool enabled);
 
-signals:
+  signals:
     // The window accepted its closing: the application ends.
     void mainWindowClosed();
 
-public slots:
+  public slots:
     void SpeedButton1Click();
     void ListView1DblClick();
     void ListView1SelectItem();
@@ -83,12 +83,12 @@ public slots:
     void N4Click();
     void N5Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void FormShow();
     void tick();

@@ -31,7 +31,7 @@ struct cls2 {
 // Items of an icon list, each owning its record; a record lives exactly as long as its item.
 // A caption edited in place changes only what is shown.
 template <class Record> class RecordListModel : public QAbstractListModel {
-public:
+  public:
     using IconFor = std::function<QIcon(const Record&)>;
 
     struct Item {
@@ -95,7 +95,7 @@ public:
         return QAbstractListModel::flags(index) | Qt::ItemIsEditable;
     }
 
-private:
+  private:
     IconFor iconFor_;
     std::vector<Item> items_;
 };

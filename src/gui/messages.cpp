@@ -30,13 +30,21 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
 
 } // namespace
 
-void QtMessageBoxes::message(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+void QtMessageBoxes::message(const QString& text) {
+    showBox(QMessageBox::NoIcon, text);
+}
 
-void QtMessageBoxes::errorReport(const QString& text) { showBox(QMessageBox::Critical, text); }
+void QtMessageBoxes::errorReport(const QString& text) {
+    showBox(QMessageBox::Critical, text);
+}
 
-void SetMessageBoxes(MessageBoxes* boxes) { current() = boxes != nullptr ? boxes : &qtBoxes(); }
+void SetMessageBoxes(MessageBoxes* boxes) {
+    current() = boxes != nullptr ? boxes : &qtBoxes();
+}
 
-void ShowMessage(const QString& text) { current()->message(text); }
+void ShowMessage(const QString& text) {
+    current()->message(text);
+}
 
 void ShowErrorReport(const QString& errorMessage) {
     current()->errorReport(ErrorReportText(errorMessage));

@@ -8,7 +8,7 @@ inline constexpr const char* ApplicationTitle = "KV Games";
 
 // Where the windows' messages go. The program shows real boxes; tests record them.
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     // Application title as caption, the text, one OK button, no icon.
     virtual void message(const QString& text) = 0;
@@ -18,7 +18,7 @@ public:
 
 // Modal Qt message boxes that block every window of the application until closed.
 class QtMessageBoxes : public MessageBoxes {
-public:
+  public:
     void message(const QString& text) override;
     void errorReport(const QString& text) override;
 };

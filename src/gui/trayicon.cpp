@@ -5,9 +5,13 @@
 
 QtTrayArea::QtTrayArea(QObject* parent) : TrayArea(parent) {}
 
-QtTrayArea::~QtTrayArea() { delete icon_; }
+QtTrayArea::~QtTrayArea() {
+    delete icon_;
+}
 
-bool QtTrayArea::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTrayArea::available() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 bool QtTrayArea::addIcon(int id, const QIcon& icon) {
     // Adding again (the client does so at every hide) keeps the one icon.

@@ -9,7 +9,7 @@
 // tests use a recorder that also plays the user's clicks.
 class TrayArea : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class BalloonIcon { None = 0, Information = 1, Warning = 2, Error = 3 };
 
     // The mouse events reported through `activated`.
@@ -26,14 +26,14 @@ public:
     virtual bool setVersion(int id, int version) = 0;
     virtual bool removeIcon(int id) = 0;
 
-signals:
+  signals:
     // The icon with that id got a mouse event (LeftButtonDoubleClick, RightButtonUp, ...).
     void activated(int id, int mouseMessage);
 };
 
 class QtTrayArea : public TrayArea {
     Q_OBJECT
-public:
+  public:
     explicit QtTrayArea(QObject* parent = nullptr);
     ~QtTrayArea() override;
 
@@ -44,7 +44,7 @@ public:
     bool setVersion(int id, int version) override;
     bool removeIcon(int id) override;
 
-private:
+  private:
     class QSystemTrayIcon* icon_ = nullptr;
     int id_ = 0;
 };
