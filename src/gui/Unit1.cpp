@@ -64,6 +64,7 @@ TForm1::~TForm1() {
 void TForm1::buildPopupMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->setFont(font());
     auto add = [this](QAction*& action, const char* name, const QString& caption, bool enabled,
                       void (TForm1::*handler)()) {
         action = PopupMenu1->addAction(caption);
