@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libmariadb-dev mariadb-server mariadb-client
-  googletest libbenchmark-dev python3
+  clang libclang-rt-14-dev googletest libbenchmark-dev python3
   xvfb openbox trayer xdotool wmctrl xclip x11-utils imagemagick
   fonts-liberation fonts-dejavu-core
 )

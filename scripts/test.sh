@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test against a private MariaDB server the tests start.
+# Builds everything and runs every test against a private MariaDB server the tests start;
+# then the same tests again in a build with AddressSanitizer, LeakSanitizer and UBSan (clang),
+# together with a bounded fuzzing run of the settings file reader.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
+jobs=$(nproc)
 
 build=${KV_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure
+
+asan=${KV_SANITIZE_BUILD_DIR:-$here/build-asan}
+CC=clang CXX=clang++ cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DKV_SANITIZE=ON -DKV_FUZZ=ON -DKV_WERROR=ON -DKV_BUILD_BENCHMARKS=OFF
+cmake --build "$asan" -j"$jobs"
+# Any sanitizer report fails its test.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$asan" --output-on-failure
