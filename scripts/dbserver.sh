@@ -3,6 +3,7 @@
 #   dbserver.sh start DIR [SQL...]   data in DIR/data, loopback only, a free port; loads
 #                                    db/schema.sql, then each SQL file; prints "127.0.0.1:PORT"
 #   dbserver.sh stop DIR
+#   dbserver.sh resume DIR           starts a stopped server again, same data and port
 #   dbserver.sh sql DIR [ARGS...]    the mariadb client as root on that server
 # DIR/port and DIR/socket tell other programs where the server is.
 set -euo pipefail
@@ -22,6 +23,28 @@ client() { mariadb --no-defaults --socket="$(cat "$dir/socket")" -uroot "$@"; }
 
 running() { [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; }
 
+# Runs mariadbd on DIR's data and port, and waits until it answers.
+launch() {
+  local sockdir port
+  sockdir=$(dirname "$(cat "$dir/socket")")
+  mkdir -p "$sockdir"
+  port=$(cat "$dir/port")
+  mariadbd --no-defaults --datadir="$dir/data" --user=root \
+    --port="$port" --bind-address=127.0.0.1 --socket="$sockdir/mysqld.sock" \
+    --pid-file="$dir/pid" --log-error="$dir/error.log" \
+    --lower-case-table-names=1 --character-set-server=latin1 --collation-server=latin1_general_ci \
+    --skip-log-bin --innodb-buffer-pool-size=64M --max-connections=2000 \
+    </dev/null >>"$dir/server.log" 2>&1 &
+  for _ in $(seq 1 120); do
+    if mariadb-admin --no-defaults --socket="$sockdir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
+      return
+    fi
+    sleep 0.25
+  done
+  cat "$dir/error.log" >&2
+  exit 1
+}
+
 start() {
   if running; then
     echo "127.0.0.1:$(cat "$dir/port")"
@@ -32,32 +55,19 @@ start() {
     --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
     { cat "$dir/install.log" >&2; exit 1; }
   # A socket path must stay short, and the build folder may be deep.
-  local sockdir
-  sockdir=$(mktemp -d /tmp/kvgames-db.XXXXXX)
-  echo "$sockdir/mysqld.sock" >"$dir/socket"
-  local port
-  port=$(free_port)
-  echo "$port" >"$dir/port"
-  mariadbd --no-defaults --datadir="$dir/data" --user=root \
-    --port="$port" --bind-address=127.0.0.1 --socket="$sockdir/mysqld.sock" \
-    --pid-file="$dir/pid" --log-error="$dir/error.log" \
-    --lower-case-table-names=1 --character-set-server=latin1 --collation-server=latin1_general_ci \
-    --skip-log-bin --innodb-buffer-pool-size=64M --max-connections=2000 \
-    </dev/null >>"$dir/server.log" 2>&1 &
-  for _ in $(seq 1 120); do
-    if mariadb-admin --no-defaults --socket="$sockdir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
-      break
-    fi
-    sleep 0.25
-  done
-  mariadb-admin --no-defaults --socket="$sockdir/mysqld.sock" -uroot ping >/dev/null ||
-    { cat "$dir/error.log" >&2; exit 1; }
+  echo "$(mktemp -d /tmp/kvgames-db.XXXXXX)/mysqld.sock" >"$dir/socket"
+  free_port >"$dir/port"
+  launch
   # Anonymous accounts would shadow the shared account on local connections.
   client -e "DELETE FROM mysql.global_priv WHERE User=''; FLUSH PRIVILEGES;"
   client --default-character-set=latin1 <"$here/db/schema.sql"
   local f
   for f in "$@"; do client --default-character-set=latin1 <"$f"; done
-  echo "127.0.0.1:$port"
+  echo "127.0.0.1:$(cat "$dir/port")"
+}
+
+resume() {
+  running || launch
 }
 
 stop() {
@@ -68,13 +78,15 @@ stop() {
     for _ in $(seq 1 120); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
     kill -9 "$pid" 2>/dev/null || true
   fi
-  if [ -f "$dir/socket" ]; then rm -rf "$(dirname "$(cat "$dir/socket")")"; fi
   rm -f "$dir/pid"
+  # resume makes the socket's folder again
+  if [ -f "$dir/socket" ]; then rm -rf "$(dirname "$(cat "$dir/socket")")"; fi
 }
 
 case "$cmd" in
   start) start "$@" ;;
   stop) stop ;;
+  resume) resume ;;
   sql) client "$@" ;;
   *) echo "unknown command: $cmd" >&2; exit 2 ;;
 esac
