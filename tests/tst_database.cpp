@@ -5,6 +5,36 @@
 #include "testserver.h"
 
 #include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A TCP port that accepts connections (the kernel completes them) but never says a word.
+class SilentServer {
+  public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(fd_, 8);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    unsigned port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+};
+
+} // namespace
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -198,6 +228,41 @@ class TestDatabase : public QObject {
         // The session ended with the error: nothing stays open.
         QVERIFY(!connection.connected());
         QVERIFY(!query.active());
+    }
+
+    // A server that takes the connection and never answers must not hang the client.
+    void silentServerTimesOut() {
+        QCOMPARE(DbParams(QStringLiteral("db")).connectTimeoutSeconds, 10u);
+        SilentServer silent;
+        TDbParams params = DbParams(QStringLiteral("127.0.0.1"));
+        params.port = silent.port();
+        params.connectTimeoutSeconds = 1;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.connect(params));
+        QVERIFY(!connection.connected());
+    }
+
+    // The shared account can do what the client does and nothing more.
+    void sharedAccountCannotChangeTheTables_data() {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::newRow("drop") << QByteArray("DROP TABLE users");
+        QTest::newRow("alter") << QByteArray("ALTER TABLE games ADD COLUMN x INT");
+        QTest::newRow("create") << QByteArray("CREATE TABLE t (i INT)");
+        QTest::newRow("truncate") << QByteArray("TRUNCATE TABLE games");
+        QTest::newRow("delete users") << QByteArray("DELETE FROM users");
+        QTest::newRow("choose an id") << QByteArray("INSERT INTO users (id, Login, Passwd, ip) "
+                                                    "VALUES (99, 'a', 'b', 'c')");
+        QTest::newRow("change an id") << QByteArray("UPDATE users SET id = 99");
+        QTest::newRow("other database") << QByteArray("SELECT * FROM mysql.user");
+        QTest::newRow("grant") << QByteArray("GRANT ALL ON gamers.* TO 'gamer'@'%'");
+    }
+    void sharedAccountCannotChangeTheTables() {
+        QFETCH(QByteArray, sql);
+        server.addUser("vasya", "pw");
+        auto session = OpenConnection(connection, query, server.host());
+        query.setSql(sql);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, query.execute());
+        QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.users"), QByteArray("1"));
+        QCOMPARE(server.rows("SHOW COLUMNS FROM gamers.games").size(), 6);
     }
 
     void busyHandlerBracketsTheWait() {
