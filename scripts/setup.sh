@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev googletest libbenchmark-dev python3
   xvfb openbox trayer xdotool wmctrl xclip x11-utils imagemagick
   fonts-liberation fonts-dejavu-core
+  dpkg-dev desktop-file-utils qt6-qpa-plugins
 )
 
 missing=()

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks it, installs it on this machine, starts the installed
+# program under Xvfb against the test server and sees its main window; removes it again.
+#   test_package.sh BUILD_DIR OUTPUT_DIR   (KV_TESTDB_DIR names the running test server)
+set -euo pipefail
+build=$1
+out=$2
+mkdir -p "$out"
+
+(cd "$build" && cpack -G DEB >"$out/cpack.log")
+deb=$(ls "$build"/kvgames_*.deb)
+
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for needed in libqt6widgets6 libmariadb3 qt6-qpa-plugins; do
+  grep -q "$needed" <<<"$depends" || { echo "missing dependency $needed"; exit 1; }
+done
+if grep -qE -- '-dev|mariadb-server|mariadb-client' <<<"$depends"; then
+  echo "build-time or server packages among the dependencies"; exit 1
+fi
+
+unpacked=$(mktemp -d)
+x_pid=
+cleanup() {
+  [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null || true
+  dpkg -r kvgames >/dev/null 2>&1 || true
+  rm -rf "$unpacked"
+}
+trap cleanup EXIT
+dpkg-deb -x "$deb" "$unpacked"
+for f in usr/bin/kvgames usr/share/applications/kvgames.desktop usr/share/kvgames/schema.sql \
+         usr/share/icons/hicolor/48x48/apps/kvgames.png usr/share/icons/hicolor/scalable/apps/kvgames.svg; do
+  [ -e "$unpacked/$f" ] || { echo "package lacks $f"; exit 1; }
+done
+desktop-file-validate "$unpacked/usr/share/applications/kvgames.desktop"
+grep -q '^Categories=.*Network;.*Game;' "$unpacked/usr/share/applications/kvgames.desktop"
+
+dpkg -i "$deb" >"$out/dpkg.log"
+[ "$(command -v kvgames)" = /usr/bin/kvgames ]
+
+# A folder with a settings file that points at the test server.
+work=$(mktemp -d -p "$unpacked")
+printf '127.0.0.1:%s\r\nnobody\r\nnothing\r\n60000\r\n1\r\n' "$(cat "$KV_TESTDB_DIR/port")" \
+  >"$work/KVGames.cfg"
+
+exec 3>"$out/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 >/dev/null 2>&1 &
+x_pid=$!
+for _ in $(seq 1 40); do [ -s "$out/display" ] && break; sleep 0.25; done
+export DISPLAY=:$(cat "$out/display")
+openbox >/dev/null 2>&1 &
+(cd "$work" && exec kvgames) >"$out/kvgames.log" 2>&1 &
+client=$!
+found=
+for _ in $(seq 1 60); do
+  if xdotool search --onlyvisible --name "KALVIRA" >/dev/null 2>&1; then found=yes; break; fi
+  sleep 0.25
+done
+import -window root "$out/package-main-window.png" || true
+[ -n "$found" ] || { echo "the installed program showed no main window"; cat "$out/kvgames.log"; exit 1; }
+# Closing the window ends the program and writes its settings file, readable by its owner only.
+rm "$work/KVGames.cfg"
+wmctrl -c "KALVIRA"
+for _ in $(seq 1 40); do kill -0 "$client" 2>/dev/null || break; sleep 0.25; done
+if kill -0 "$client" 2>/dev/null; then echo "the program did not end"; kill "$client"; exit 1; fi
+[ "$(stat -c %a "$work/KVGames.cfg")" = 600 ] || { echo "no settings file written"; exit 1; }
+echo "installed package started, showed its main window and ended on closing"
