@@ -113,28 +113,32 @@ class SettingsReader {
     qsizetype pos_ = 0;
 };
 
-[[noreturn]] void throwFileError(const QFileDevice& file, int savedErrno) {
-    if (savedErrno != 0)
-        throw InOutError(InOutError::codeForErrno(savedErrno));
-    switch (file.error()) {
-    case QFileDevice::PermissionsError:
-        throw InOutError(InOutError::AccessDenied);
-    case QFileDevice::ResourceError:
+// The error code for a failed open: the system's own reason.
+[[noreturn]] void throwOpenError(int savedErrno) {
+    throw InOutError(savedErrno != 0 ? InOutError::codeForErrno(savedErrno)
+                                     : InOutError::AccessDenied);
+}
+
+// The error code for a failed read or write. Qt's own classification comes first: errno may
+// have been overwritten by the clean-up that followed the failing call.
+[[noreturn]] void throwTransferError(const QFileDevice& file, int savedErrno) {
+    if (file.error() == QFileDevice::ResourceError)
         throw InOutError(InOutError::DiskFull);
-    default:
+    if (file.error() == QFileDevice::PermissionsError)
         throw InOutError(InOutError::AccessDenied);
-    }
+    throw InOutError(savedErrno != 0 ? InOutError::codeForErrno(savedErrno)
+                                     : InOutError::AccessDenied);
 }
 
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throwFileError(file, errno);
+        throwOpenError(errno);
     errno = 0;
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throwFileError(file, errno);
+        throwTransferError(file, errno);
     return content;
 }
 
@@ -173,19 +177,21 @@ void SaveSettingsFile(const QString& path, const TClientSettings& settings) {
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throwFileError(file, errno);
+        throwOpenError(errno);
     // It holds a password in clear: readable by its owner only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray content = FormatSettings(settings);
+    // commit() would rename the new file over the old one even when flushing it failed (a full
+    // disk), so the data must be out of Qt's buffer, and checked, first.
     errno = 0;
-    if (file.write(content) != content.size()) {
+    if (file.write(content) != content.size() || !file.flush()) {
         const int err = errno;
         file.cancelWriting();
-        throwFileError(file, err);
+        throwTransferError(file, err);
     }
     errno = 0;
     if (!file.commit())
-        throwFileError(file, errno);
+        throwTransferError(file, errno);
 }
 
 void LoadSettings() {

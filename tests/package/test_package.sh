@@ -52,7 +52,7 @@ openbox >/dev/null 2>&1 &
 (cd "$work" && exec kvgames) >"$out/kvgames.log" 2>&1 &
 client=$!
 found=
-for _ in $(seq 1 60); do
+for _ in $(seq 1 240); do
   if xdotool search --onlyvisible --name "KALVIRA" >/dev/null 2>&1; then found=yes; break; fi
   sleep 0.25
 done
@@ -60,8 +60,9 @@ import -window root "$out/package-main-window.png" || true
 [ -n "$found" ] || { echo "the installed program showed no main window"; cat "$out/kvgames.log"; exit 1; }
 # Closing the window ends the program and writes its settings file, readable by its owner only.
 rm "$work/KVGames.cfg"
-wmctrl -c "KALVIRA"
-for _ in $(seq 1 40); do kill -0 "$client" 2>/dev/null || break; sleep 0.25; done
+# wmctrl needs the window manager up and managing the window.
+for _ in $(seq 1 120); do wmctrl -c "KALVIRA" 2>/dev/null && break; sleep 0.25; done
+for _ in $(seq 1 120); do kill -0 "$client" 2>/dev/null || break; sleep 0.25; done
 if kill -0 "$client" 2>/dev/null; then echo "the program did not end"; kill "$client"; exit 1; fi
 [ "$(stat -c %a "$work/KVGames.cfg")" = 600 ] || { echo "no settings file written"; exit 1; }
 echo "installed package started, showed its main window and ended on closing"
