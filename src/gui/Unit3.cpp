@@ -88,13 +88,9 @@ void TForm3::centreOnDesktop() {
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     if (watched != ui->ListView1->viewport())
         return QWidget::eventFilter(watched, event);
-    const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
-    if (mouse == nullptr || mouse->button() != Qt::LeftButton)
-        return false;
-    if (event->type() == QEvent::MouseButtonPress &&
-        !ui->ListView1->indexAt(mouse->position().toPoint()).isValid())
-        ui->ListView1->clearSelection(); // a click beside every item selects nothing
-    else if (event->type() == QEvent::MouseButtonRelease)
+    // The view itself clears the selection when the press was beside every item.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton)
         ListView1Click();
     return false;
 }
