@@ -1,5 +1,6 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
 #include "Unit1.h"
+#include "Unit3.h"
 #include "guard.h"
 #include "messages.h"
 #include "trayicon.h"
@@ -21,6 +22,8 @@ int main(int argc, char* argv[]) {
 
     TForm1 form1(new QtTrayArea);
     QObject::connect(&form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit);
+    TForm3 form3;
+    form1.setMyGames(&form3);
     form1.show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 
 #include "ui_Unit1.h"
 
+#include "Unit3.h"
 #include "codepage.h"
 #include "guard.h"
 #include "messages.h"
@@ -319,7 +320,17 @@ void TForm1::N5Click() {
 
 // --- The other windows -------------------------------------------------------------------
 
-void TForm1::MyGames_BTNClick() {}
+void TForm1::MyGames_BTNClick() {
+    Guarded([this] {
+        if (Form3 == nullptr)
+            return;
+        // Not modal: the main window stays usable. When already open it only comes forward.
+        Form3->setWindowState(Form3->windowState() & ~Qt::WindowMinimized);
+        Form3->show();
+        Form3->raise();
+        Form3->activateWindow();
+    });
+}
 
 void TForm1::ProfileClick() {}
 

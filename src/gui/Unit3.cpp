@@ -1,0 +1,265 @@
+// The My games window: the configured user's own announcements, added, changed, deleted
+// and switched on or off.
+#include "Unit3.h"
+
+#include "ui_Unit3.h"
+
+#include "codepage.h"
+#include "guard.h"
+#include "messages.h"
+#include "settingsfile.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
+#include <limits>
+
+namespace {
+
+// Image 0 for an inactive game, image 1 for an active one; any other value has no picture.
+QIcon gameIcon(const cls2& game) {
+    static const QIcon inactive(QStringLiteral(":/icons/game-inactive.png"));
+    static const QIcon active(QStringLiteral(":/icons/game-active.png"));
+    switch (game.enabled) {
+    case 0:
+        return inactive;
+    case 1:
+        return active;
+    default:
+        return {};
+    }
+}
+
+cls2 recordFromRow(const DbQuery& q) {
+    return cls2{FromUtf8(q.text(2)),
+                FromUtf8(q.text(3)),
+                FromCodePage(q.text(1)),
+                FromCodePage(q.text(4)),
+                FromUtf8(q.text(0)),
+                q.integer(5),
+                q.integer(6)};
+}
+
+} // namespace
+
+TForm3::TForm3(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm3>()),
+      games_(new RecordListModel<cls2>(gameIcon, this)) {
+    ui->setupUi(this);
+    // A tool-window frame: a small caption with the close box, no resizing.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    // The text fields take names, ports and descriptions of any length.
+    ui->EdGame->setMaxLength(std::numeric_limits<int>::max());
+    ui->EdPorts->setMaxLength(std::numeric_limits<int>::max());
+    ui->ListView1->setModel(games_);
+    ui->ListView1->setGridSize(QSize(76, 64));
+    connectControls();
+    centreOnDesktop();
+    Guarded([this] { FormCreate(); });
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::connectControls() {
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+    connect(ui->Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
+    connect(ui->Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TForm3::SpeedButton1Click);
+    // Only the user's own click writes the state: Select sets the box without a signal here.
+    connect(ui->CheckBox1, &QCheckBox::clicked, this, &TForm3::CheckBox1Click);
+    connect(ui->ListView1, &QListView::doubleClicked, this, &TForm3::ListView1Click);
+    connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm3::ListView1Click);
+    // Clicks anywhere in the list, also on its empty part, are the list's clicks.
+    ui->ListView1->viewport()->installEventFilter(this);
+}
+
+void TForm3::centreOnDesktop() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->virtualGeometry().center() - rect().center());
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ui->ListView1->viewport())
+        return QWidget::eventFilter(watched, event);
+    // The view itself clears the selection when the press was beside every item.
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton)
+        ListView1Click();
+    return false;
+}
+
+void TForm3::setGameControlsEnabled(bool enabled) {
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui->Button2, ui->Button3, ui->Button4, ui->CheckBox1})
+        control->setEnabled(enabled);
+}
+
+// --- Lifecycle ---------------------------------------------------------------------------
+
+void TForm3::FormCreate() {
+    setGameControlsEnabled(false);
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A restore by the window manager is no new showing.
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TForm3::FormShow() {
+    setGameControlsEnabled(false);
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    Guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TForm3::FormClose() {
+    setGameControlsEnabled(false);
+    games_->clear();
+}
+
+void TForm3::SpeedButton1Click() {
+    close();
+}
+
+// --- The list ----------------------------------------------------------------------------
+
+void TForm3::Button1Click() {
+    Guarded([this] { fetch(); });
+}
+
+void TForm3::fetch() {
+    setGameControlsEnabled(false);
+    games_->clear();
+    std::vector<RecordListModel<cls2>::Item> items;
+    // Whatever was read before a failure is still shown.
+    const auto showItems = qScopeGuard([&] { games_->append(std::move(items)); });
+    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
+    const auto user = FindUserRow(quer2, ToCodePage(ClientSettings.UserName));
+    if (!user || user->password != ToCodePage(ClientSettings.Password)) {
+        ShowMessage(QStringLiteral("Проверьти настройки подключения."));
+        return;
+    }
+    MyUserId = user->id;
+    quer2.setSql(Sql::ListUserGames(MyUserId));
+    quer2.open();
+    items.reserve(static_cast<std::size_t>(quer2.rowCount()));
+    for (; !quer2.eof(); quer2.next()) {
+        cls2 record = recordFromRow(quer2);
+        QString caption = record.gamename;
+        items.push_back({std::move(caption), std::move(record)});
+    }
+    session.close();
+    ui->Button2->setEnabled(true);
+}
+
+QModelIndex TForm3::selectedIndex() const {
+    const QModelIndexList selected = ui->ListView1->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+void TForm3::ListView1Click() {
+    Guarded([this] { select(); });
+}
+
+void TForm3::select() {
+    const QModelIndex selected = selectedIndex();
+    const cls2* record = games_->record(selected);
+    if (record == nullptr) {
+        setGameControlsEnabled(false);
+        return;
+    }
+    SelectedGame = selected;
+    setGameControlsEnabled(true);
+    ui->EdPorts->setText(record->ports);
+    ui->EdGame->setText(record->gamename);
+    ui->DescMemo->setPlainText(FromStoredLines(record->description));
+    ui->CheckBox1->setChecked(record->enabled != 0);
+    ui->ListView1->setFocus();
+}
+
+// --- The commands on games ---------------------------------------------------------------
+
+void TForm3::CheckBox1Click() {
+    if (Guarded([this] { activate(); }))
+        return;
+    // The write did not happen: the box shows the game's stored state again.
+    if (const cls2* game = games_->record(SelectedGame))
+        ui->CheckBox1->setChecked(game->enabled != 0);
+}
+
+void TForm3::activate() {
+    const cls2* game = games_->record(SelectedGame);
+    if (game == nullptr)
+        return; // the box is disabled while no game is selected
+    const std::int64_t id = game->id;
+    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
+    quer2.setSql(Sql::SetGameEnabled(ui->CheckBox1->isChecked(), id));
+    quer2.execute();
+    session.close();
+    fetch();
+}
+
+void TForm3::Button2Click() {
+    Guarded([this] { addGame(); });
+}
+
+void TForm3::addGame() {
+    const QString name = ui->EdGame->text();
+    const QString ports = ui->EdPorts->text();
+    const QString description = ui->DescMemo->toPlainText();
+    if (name.isEmpty() || ports.isEmpty() || description.isEmpty()) {
+        ShowMessage(QStringLiteral("Не достаточно информации для выполнения операции."));
+        return;
+    }
+    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
+    // A new game always starts inactive.
+    quer2.setSql(Sql::AddGame(Connex3, ToUtf8(name), MyUserId, ToUtf8(ports),
+                              ToUtf8(ToStoredLines(description))));
+    quer2.execute();
+    session.close();
+    fetch();
+}
+
+void TForm3::Button3Click() {
+    Guarded([this] { deleteGame(); });
+}
+
+void TForm3::deleteGame() {
+    const cls2* game = games_->record(selectedIndex());
+    if (game == nullptr)
+        return;
+    const std::int64_t id = game->id;
+    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
+    quer2.setSql(Sql::DeleteGame(id));
+    quer2.execute();
+    session.close();
+    fetch();
+}
+
+void TForm3::Button4Click() {
+    Guarded([this] { changeGame(); });
+}
+
+void TForm3::changeGame() {
+    const cls2* game = games_->record(selectedIndex());
+    if (game == nullptr)
+        return;
+    const std::int64_t id = game->id;
+    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
+    quer2.setSql(Sql::UpdateGame(Connex3, ToUtf8(ui->EdGame->text()), ToUtf8(ui->EdPorts->text()),
+                                 ToUtf8(ToStoredLines(ui->DescMemo->toPlainText())), id));
+    quer2.execute();
+    session.close();
+    fetch();
+}

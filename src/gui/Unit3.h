@@ -1,0 +1,62 @@
+// The My games window: the configured user's own announcements, added, changed, deleted
+// and switched on or off.
+#pragma once
+
+#include "database.h"
+#include "gamerecords.h"
+
+#include <QPersistentModelIndex>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class TForm3;
+}
+
+class TForm3 : public QWidget {
+    Q_OBJECT
+  public:
+    // Runs FormCreate. The window has no parent: it stays open while the main window hides.
+    explicit TForm3(QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    // The users.id of the configured user, from the last successful fetch.
+    std::int64_t MyUserId = 0;
+    // The item last selected; invalid once the list is emptied.
+    QPersistentModelIndex SelectedGame;
+
+  public slots:
+    void Button1Click();      // "Получить список"
+    void ListView1Click();    // click, double click and every change of selection
+    void CheckBox1Click();    // the user's own click on "Активна"
+    void Button2Click();      // "Добавить"
+    void Button3Click();      // "Удалить"
+    void Button4Click();      // "Изменить"
+    void SpeedButton1Click(); // "Закрыть"
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void fetch();
+    void select();
+    void activate();
+    void addGame();
+    void deleteGame();
+    void changeGame();
+    void connectControls();
+    void centreOnDesktop();
+    void setGameControlsEnabled(bool enabled);
+    QModelIndex selectedIndex() const;
+
+    std::unique_ptr<Ui::TForm3> ui;
+    DbConnection Connex3;
+    DbQuery quer2{Connex3};
+    RecordListModel<cls2>* games_;
+};
