@@ -15,7 +15,7 @@ namespace {
 
 // A small tmpfs of its own, so that a test can fill it or make it read-only.
 class SmallDisk {
-public:
+  public:
     SmallDisk() {
         mounted_ = run({"-t", "tmpfs", "-o", "size=16k,mode=0700", "tmpfs", dir_.path()});
     }
@@ -35,7 +35,7 @@ public:
         }
     }
 
-private:
+  private:
     static bool run(QStringList arguments) {
         return QProcess::execute(QStringLiteral("mount"), arguments) == 0;
     }
@@ -50,12 +50,14 @@ const QByteArray OldFile("old.host\r\nvasya\r\nsecret\r\n120000\r\n1\r\n");
 class TestSaveFaults : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void failedSaveKeepsWindowAndOldFile_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("report");
-        QTest::newRow("full disk") << "full" << "Disk full.";
-        QTest::newRow("read-only file system") << "readonly" << "File access denied.";
+        QTest::newRow("full disk") << "full"
+                                   << "Disk full.";
+        QTest::newRow("read-only file system") << "readonly"
+                                               << "File access denied.";
     }
     void failedSaveKeepsWindowAndOldFile() {
         QFETCH(QString, fault);
