@@ -1,5 +1,6 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
 #include "Unit1.h"
+#include "Unit4.h"
 #include "guard.h"
 #include "messages.h"
 #include "trayicon.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     InstallBusyCursor();
 
     TForm1 form1(new QtTrayArea);
+    TProfile profile;
+    form1.setProfile(&profile);
     QObject::connect(&form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit);
     form1.show();
     return QApplication::exec();

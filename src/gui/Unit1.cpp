@@ -1,5 +1,6 @@
 // The main window: the active games list, its details, the tray icon and the periodic refresh.
 #include "Unit1.h"
+#include "Unit4.h"
 
 #include "ui_Unit1.h"
 
@@ -304,6 +305,11 @@ void TForm1::N5Click() {
 
 void TForm1::MyGames_BTNClick() {}
 
-void TForm1::ProfileClick() {}
+void TForm1::ProfileClick() {
+    Guarded([this] {
+        if (Profile != nullptr)
+            Profile->exec();
+    });
+}
 
 void TForm1::Button3Click() {}
