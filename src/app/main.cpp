@@ -1,6 +1,7 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
 #include "Unit1.h"
 #include "Unit3.h"
+#include "Unit4.h"
 #include "guard.h"
 #include "messages.h"
 #include "trayicon.h"
@@ -20,10 +21,13 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     InstallBusyCursor();
 
+    // The windows in their fixed order; all of them live until the program ends.
     TForm1 form1(new QtTrayArea);
     QObject::connect(&form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit);
     TForm3 form3;
     form1.setMyGames(&form3);
+    TProfile profile;
+    form1.setProfile(&profile);
     form1.show();
     return QApplication::exec();
 }

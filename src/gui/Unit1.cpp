@@ -4,6 +4,7 @@
 #include "ui_Unit1.h"
 
 #include "Unit3.h"
+#include "Unit4.h"
 #include "codepage.h"
 #include "guard.h"
 #include "messages.h"
@@ -332,6 +333,11 @@ void TForm1::MyGames_BTNClick() {
     });
 }
 
-void TForm1::ProfileClick() {}
+void TForm1::ProfileClick() {
+    Guarded([this] {
+        if (Profile != nullptr)
+            Profile->exec();
+    });
+}
 
 void TForm1::Button3Click() {}

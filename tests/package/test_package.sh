@@ -49,6 +49,8 @@ x_pid=$!
 for _ in $(seq 1 40); do [ -s "$out/display" ] && break; sleep 0.25; done
 export DISPLAY=:$(cat "$out/display")
 openbox >/dev/null 2>&1 &
+# The window manager must be managing the screen before the program maps its window.
+for _ in $(seq 1 40); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.25; done
 (cd "$work" && exec kvgames) >"$out/kvgames.log" 2>&1 &
 client=$!
 found=
@@ -57,7 +59,14 @@ for _ in $(seq 1 240); do
   sleep 0.25
 done
 import -window root "$out/package-main-window.png" || true
-[ -n "$found" ] || { echo "the installed program showed no main window"; cat "$out/kvgames.log"; exit 1; }
+[ -n "$found" ] || {
+  echo "the installed program showed no main window"
+  cat "$out/kvgames.log"
+  xwininfo -root -tree | grep -v "has no name" | head -20
+  for w in $(xdotool search --name KALVIRA); do xprop -id "$w" WM_STATE _NET_WM_STATE; done
+  ps -o pid,stat,wchan:30,cmd -p "$client" || true
+  exit 1
+}
 # Closing the window ends the program and writes its settings file, readable by its owner only.
 rm "$work/KVGames.cfg"
 # wmctrl needs the window manager up and managing the window.

@@ -1,0 +1,44 @@
+// The profile dialog: the configured user's login, password and IP address, checked and saved.
+#pragma once
+
+#include "database.h"
+
+#include <QDialog>
+#include <cstdint>
+#include <memory>
+
+namespace Ui {
+class TProfile;
+}
+
+class TProfile : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TProfile(QWidget* parent = nullptr);
+    ~TProfile() override;
+
+    // The account whose credentials were last verified; kept between showings.
+    std::int64_t ProfileUserId = 0;
+
+  public slots:
+    void Button1Click(); // "Обновить": Save
+    void Button2Click(); // "Закрыть"
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void FormShow(); // Load
+    void Save();
+    void centreOnScreen();
+    void closeAsSoonAsOpened();
+
+    std::unique_ptr<Ui::TProfile> ui;
+    DbConnection Connex4;
+    DbQuery quer3{Connex4};
+    // The stored credentials matched the server in this showing: only then may Save write,
+    // and only to ProfileUserId.
+    bool verified_ = false;
+    int showing_ = 0;
+};
