@@ -1,5 +1,6 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
 #include "Unit1.h"
+#include "Unit2.h"
 #include "guard.h"
 #include "messages.h"
 #include "trayicon.h"
@@ -21,6 +22,12 @@ int main(int argc, char* argv[]) {
 
     TForm1 form1(new QtTrayArea);
     QObject::connect(&form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit);
+    TConnect_Options connectOptions(&form1);
+    form1.setConnectOptions(&connectOptions);
+    // Queued: the message loop ends once the dialog that asks for it has returned.
+    QObject::connect(
+        &connectOptions, &TConnect_Options::applicationTerminated, &app,
+        [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     form1.show();
     return QApplication::exec();
 }

@@ -3,6 +3,8 @@
 
 #include "ui_Unit1.h"
 
+#include "Unit2.h"
+
 #include "codepage.h"
 #include "guard.h"
 #include "messages.h"
@@ -11,17 +13,20 @@
 #include "trayicon.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
 namespace {
 
-QIcon applicationIcon() { return QIcon(QStringLiteral(":/icons/kvgames.png")); }
+QIcon applicationIcon() {
+    return QIcon(QStringLiteral(":/icons/kvgames.png"));
+}
 
 // Every item of the active list shows the same picture.
 QIcon listIcon() {
@@ -55,7 +60,9 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
     Guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() { RemoveTrayIcon(); }
+TForm1::~TForm1() {
+    RemoveTrayIcon();
+}
 
 void TForm1::buildPopupMenu() {
     PopupMenu1 = new QMenu(this);
@@ -184,7 +191,9 @@ void TForm1::ListView1DblClick() {
     });
 }
 
-void TForm1::ListView1SelectItem() { ListView1DblClick(); }
+void TForm1::ListView1SelectItem() {
+    ListView1DblClick();
+}
 
 void TForm1::SpeedButton1Click() {
     Guarded([this] { FillActiveGames(); });
@@ -288,16 +297,28 @@ void TForm1::changeEvent(QEvent* event) {
         });
 }
 
-void TForm1::FileExitItem1Click() { close(); }
+void TForm1::FileExitItem1Click() {
+    close();
+}
 
-void TForm1::N1Click() { MyGames_BTNClick(); }
-void TForm1::N2Click() { ProfileClick(); }
-void TForm1::N3Click() { Button3Click(); }
-void TForm1::N4Click() { SpeedButton1Click(); }
+void TForm1::N1Click() {
+    MyGames_BTNClick();
+}
+void TForm1::N2Click() {
+    ProfileClick();
+}
+void TForm1::N3Click() {
+    Button3Click();
+}
+void TForm1::N4Click() {
+    SpeedButton1Click();
+}
 
 void TForm1::N5Click() {
     ClientSettings.Notify = !ClientSettings.Notify;
     N5->setChecked(ClientSettings.Notify);
+    if (Connect_Options != nullptr)
+        Connect_Options->CheckBox1->setChecked(ClientSettings.Notify);
 }
 
 // --- The other windows -------------------------------------------------------------------
@@ -306,4 +327,9 @@ void TForm1::MyGames_BTNClick() {}
 
 void TForm1::ProfileClick() {}
 
-void TForm1::Button3Click() {}
+void TForm1::Button3Click() {
+    Guarded([this] {
+        if (Connect_Options != nullptr)
+            Connect_Options->exec();
+    });
+}
