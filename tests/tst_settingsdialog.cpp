@@ -1,5 +1,4 @@
-// The connection settings dialog driven by its controls: filling, the account check, the
-// confirmation and leaving, and the registration of new accounts.
+// The connection settings dialog driven by its controls: fill, check, confirm, leave, register.
 #include "Unit1.h"
 #include "Unit2.h"
 #include "codepage.h"

@@ -1,5 +1,4 @@
-// The connection settings dialog: server, account check, refresh period, notify flag and
-// registration of a new account.
+// The connection settings dialog: server, account check, refresh period and registration.
 #include "Unit2.h"
 
 #include "ui_Unit2.h"
