@@ -1,5 +1,6 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
 #include "Unit1.h"
+#include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "guard.h"
@@ -24,6 +25,12 @@ int main(int argc, char* argv[]) {
     // The windows in their fixed order; all of them live until the program ends.
     TForm1 form1(new QtTrayArea);
     QObject::connect(&form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit);
+    TConnect_Options connectOptions(&form1);
+    form1.setConnectOptions(&connectOptions);
+    // Queued: the message loop ends once the dialog that asks for it has returned.
+    QObject::connect(
+        &connectOptions, &TConnect_Options::applicationTerminated, &app,
+        [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     TForm3 form3;
     form1.setMyGames(&form3);
     TProfile profile;

@@ -3,6 +3,7 @@
 
 #include "ui_Unit1.h"
 
+#include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
 #include "codepage.h"
@@ -13,6 +14,7 @@
 #include "trayicon.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
@@ -317,6 +319,8 @@ void TForm1::N4Click() {
 void TForm1::N5Click() {
     ClientSettings.Notify = !ClientSettings.Notify;
     N5->setChecked(ClientSettings.Notify);
+    if (Connect_Options != nullptr)
+        Connect_Options->CheckBox1->setChecked(ClientSettings.Notify);
 }
 
 // --- The other windows -------------------------------------------------------------------
@@ -340,4 +344,9 @@ void TForm1::ProfileClick() {
     });
 }
 
-void TForm1::Button3Click() {}
+void TForm1::Button3Click() {
+    Guarded([this] {
+        if (Connect_Options != nullptr)
+            Connect_Options->exec();
+    });
+}

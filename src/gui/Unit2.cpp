@@ -1,0 +1,232 @@
+// The connection settings dialog: server, account check, refresh period and registration.
+#include "Unit2.h"
+
+#include "ui_Unit2.h"
+
+#include "Unit1.h"
+#include "codepage.h"
+#include "guard.h"
+#include "messages.h"
+#include "periodictimer.h"
+#include "settingsfile.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// Passwords show one '#' for each character they hold.
+class HashPasswordStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '#';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The up-down control's position for a refresh period: whole minutes, within its range.
+int minutesFor(std::uint32_t intervalMs, int lowest, int highest) {
+    const std::uint32_t minutes = intervalMs / TConnect_Options::MillisecondsPerMinute;
+    return static_cast<int>(std::clamp<std::uint32_t>(minutes, static_cast<std::uint32_t>(lowest),
+                                                      static_cast<std::uint32_t>(highest)));
+}
+
+} // namespace
+
+TConnect_Options::TConnect_Options(TForm1* mainWindow, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TConnect_Options>()), Form1(mainWindow) {
+    ui->setupUi(this);
+    // A tool window: fixed size, small caption with only the close box.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    CheckBox1 = ui->CheckBox1;
+    auto* passwordStyle = new HashPasswordStyle;
+    passwordStyle->setParent(this);
+    ui->EdPasswd->setStyle(passwordStyle);
+    // Only the arrows of the up-down control show; the minutes are in the edit beside it.
+    if (auto* spinText = ui->UpDown1->findChild<QLineEdit*>())
+        spinText->hide();
+    ui->Edit1->installEventFilter(this);
+    connectControls();
+    centreOnDesktop();
+    Guarded([this] { FormCreate(); });
+}
+
+TConnect_Options::~TConnect_Options() = default;
+
+void TConnect_Options::connectControls() {
+    connect(ui->EdHost, &QLineEdit::textChanged, this, &TConnect_Options::EdHostChange);
+    connect(ui->EdLogin, &QLineEdit::textChanged, this, &TConnect_Options::EdLoginChange);
+    connect(ui->EdPasswd, &QLineEdit::textChanged, this, &TConnect_Options::EdPasswdChange);
+    connect(ui->Prov_btn, &QPushButton::clicked, this, &TConnect_Options::Prov_btnClick);
+    connect(ui->ok_btn, &QPushButton::clicked, this, &TConnect_Options::ok_btnClick);
+    connect(ui->Cancel_BTN, &QPushButton::clicked, this, &TConnect_Options::Cancel_BTNClick);
+    connect(ui->Reg_btn, &QPushButton::clicked, this, &TConnect_Options::Reg_btnClick);
+    connect(ui->UpDown1, &QSpinBox::valueChanged, ui->Edit1,
+            [this](int minutes) { ui->Edit1->setText(QString::number(minutes)); });
+}
+
+void TConnect_Options::centreOnDesktop() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->virtualGeometry().center() - rect().center());
+}
+
+// --- Lifecycle ---------------------------------------------------------------------------
+
+void TConnect_Options::FormCreate() {
+    Fill();
+}
+
+void TConnect_Options::FormShow() {
+    Fill();
+}
+
+void TConnect_Options::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Guarded([this] { FormShow(); });
+}
+
+void TConnect_Options::Fill() {
+    ui->EdHost->setText(ClientSettings.Host);
+    ui->EdLogin->setText(ClientSettings.UserName);
+    ui->EdPasswd->setText(ClientSettings.Password);
+    ui->CheckBox1->setChecked(ClientSettings.Notify);
+    ui->UpDown1->setValue(
+        minutesFor(ClientSettings.Interval, ui->UpDown1->minimum(), ui->UpDown1->maximum()));
+    ui->Edit1->setText(QString::number(ui->UpDown1->value()));
+    ui->Edit2->clear();
+    ui->Edit3->clear();
+    ui->Edit4->clear();
+    ui->ok_btn->setEnabled(!ClientSettings.FirstRun);
+}
+
+void TConnect_Options::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        Guarded([this] { FormClose(); });
+}
+
+// Leaving: the dialog is closing already; before the first configuration that ends the client.
+void TConnect_Options::FormClose() {
+    if (ClientSettings.FirstRun)
+        emit applicationTerminated();
+}
+
+void TConnect_Options::Cancel_BTNClick() {
+    Guarded([this] { close(); });
+}
+
+void TConnect_Options::keyPressEvent(QKeyEvent* event) {
+    // No cancel button: Esc leaves nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// The arrow keys in the minutes edit move the up-down control bound to it.
+bool TConnect_Options::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->Edit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            ui->UpDown1->stepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- The account fields ------------------------------------------------------------------
+
+void TConnect_Options::EdHostChange() {
+    ui->ok_btn->setEnabled(false);
+}
+void TConnect_Options::EdLoginChange() {
+    ui->ok_btn->setEnabled(false);
+}
+void TConnect_Options::EdPasswdChange() {
+    ui->ok_btn->setEnabled(false);
+}
+
+void TConnect_Options::Prov_btnClick() {
+    Guarded([this] { Check(); });
+}
+
+void TConnect_Options::Check() {
+    auto session = OpenConnection(Connex2, query, ui->EdHost->text());
+    const auto user = FindUserRow(query, ToCodePage(ui->EdLogin->text()));
+    if (!user) {
+        ShowMessage(QStringLiteral("Имя пользователя свободно."));
+    } else if (user->password != ToCodePage(ui->EdPasswd->text())) {
+        ShowMessage(QStringLiteral("Проверьте логин, или пароль."));
+    } else {
+        ShowMessage(QStringLiteral("OK"));
+        ui->ok_btn->setEnabled(true);
+    }
+    session.close();
+}
+
+void TConnect_Options::ok_btnClick() {
+    Guarded([this] { Confirm(); });
+}
+
+void TConnect_Options::Confirm() {
+    ClientSettings.Host = ui->EdHost->text();
+    ClientSettings.UserName = ui->EdLogin->text();
+    ClientSettings.Password = ui->EdPasswd->text();
+    const auto interval = static_cast<std::uint32_t>(ui->UpDown1->value()) * MillisecondsPerMinute;
+    ClientSettings.Interval = interval;
+    ClientSettings.Notify = ui->CheckBox1->isChecked();
+    if (Form1 != nullptr) {
+        Form1->Timer1->setInterval(interval);
+        Form1->Timer1->setEnabled(true);
+    }
+    ClientSettings.FirstRun = false;
+    if (Form1 != nullptr)
+        Form1->setConfiguredItemsEnabled(true);
+    close();
+}
+
+// --- Registration ------------------------------------------------------------------------
+
+void TConnect_Options::Reg_btnClick() {
+    Guarded([this] { Register(); });
+}
+
+void TConnect_Options::Register() {
+    if (ui->Edit2->text().isEmpty() || ui->Edit3->text().isEmpty() || ui->Edit4->text().isEmpty()) {
+        ShowMessage(QStringLiteral("Пожалуйста проверьте введенные данные"));
+        return;
+    }
+    auto session = OpenConnection(Connex2, query, ui->EdHost->text());
+    const QByteArray login = ToCodePage(ui->Edit2->text());
+    if (FindUserRow(query, login)) {
+        ShowMessage(QStringLiteral("Пользователь с таким именем уже существует."));
+    } else {
+        // A client registering the same name meanwhile is refused by the unique login: the
+        // insert fails whole and the error report ends this handler.
+        query.setSql(Sql::AddUser(Connex2, login, ToCodePage(ui->Edit3->text()),
+                                  ToCodePage(ui->Edit4->text())));
+        query.execute();
+        ui->EdLogin->setText(ui->Edit2->text());
+        ui->EdPasswd->setText(ui->Edit3->text());
+        ShowMessage(QStringLiteral("Вы были успешно зарегестрированы."));
+        ui->Edit2->clear();
+        ui->Edit3->clear();
+        ui->Edit4->clear();
+        ui->ok_btn->setEnabled(true);
+    }
+    session.close();
+}

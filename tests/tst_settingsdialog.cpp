@@ -1,0 +1,592 @@
+// The connection settings dialog driven by its controls: fill, check, confirm, leave, register.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "codepage.h"
+#include "periodictimer.h"
+#include "recorders.h"
+#include "settingsfile.h"
+#include "testserver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+template <class T> T* control(QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr)
+        qFatal("no control %s", name);
+    return found;
+}
+
+QLineEdit* edit(QWidget& w, const char* name) {
+    return control<QLineEdit>(w, name);
+}
+QPushButton* button(QWidget& w, const char* name) {
+    return control<QPushButton>(w, name);
+}
+void click(QWidget& w, const char* name) {
+    QTest::mouseClick(button(w, name), Qt::LeftButton);
+}
+bool okEnabled(QWidget& w) {
+    return button(w, "ok_btn")->isEnabled();
+}
+
+} // namespace
+
+class TestSettingsDialog : public QObject {
+    Q_OBJECT
+    TestServer server;
+    std::unique_ptr<ScratchDir> dir;
+    std::unique_ptr<RecordingMessages> boxes;
+    RecordingTray* tray = nullptr;
+
+    // A client configured for the test server as vasya, whose password is "secret".
+    void configure(bool firstRun) {
+        ClientSettings.Host = server.host();
+        ClientSettings.UserName = QStringLiteral("vasya");
+        ClientSettings.Password = QStringLiteral("secret");
+        ClientSettings.FirstRun = firstRun;
+    }
+    std::unique_ptr<TForm1> makeMainWindow() {
+        tray = new RecordingTray;
+        return std::make_unique<TForm1>(tray);
+    }
+    static bool settingsFileExists() {
+        return QFile::exists(QString::fromLatin1(SettingsFileName));
+    }
+    void fillRegistration(TConnect_Options& d, const QString& login, const QString& password,
+                          const QString& ip) {
+        edit(d, "Edit2")->setText(login);
+        edit(d, "Edit3")->setText(password);
+        edit(d, "Edit4")->setText(ip);
+    }
+
+  private slots:
+    void init() {
+        server.reset();
+        server.addUser("vasya", "secret", "10.1.1.1");
+        ClientSettings = TClientSettings{};
+        dir = std::make_unique<ScratchDir>();
+        boxes = std::make_unique<RecordingMessages>();
+    }
+    void cleanup() {
+        SetBusyHandler({});
+        boxes.reset();
+        dir.reset();
+    }
+
+    // --- Layout ------------------------------------------------------------------------------
+
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, QRect place, const char* text) {
+            QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf8(text);
+        };
+        row("GroupBox1", {8, 8, 201, 65}, "Server");
+        row("Label1", {16, 16, 27, 13}, "Хост:");
+        row("EdHost", {8, 32, 185, 21}, "");
+        row("GroupBox2", {8, 80, 201, 129}, "Логин/Пароль");
+        row("Label2", {16, 16, 113, 13}, "Имя пользователя");
+        row("EdLogin", {8, 32, 185, 21}, "");
+        row("Label3", {16, 56, 113, 13}, "Пароль");
+        row("EdPasswd", {8, 72, 185, 21}, "");
+        row("Prov_btn", {8, 96, 187, 25}, "Проверить");
+        row("GroupBox3", {8, 208, 201, 49}, "Обновлять каждые");
+        row("Edit1", {8, 16, 49, 21}, "1");
+        row("UpDown1", {57, 16, 16, 21}, "");
+        row("Label4", {80, 20, 31, 13}, "Минут");
+        row("CheckBox1", {118, 18, 77, 17}, "Оповещать");
+        row("GroupBox4", {216, 72, 137, 185}, "Регистрация");
+        row("Label5", {8, 16, 113, 13}, "Имя пользователя");
+        row("Edit2", {8, 32, 121, 21}, "");
+        row("Label6", {8, 56, 113, 13}, "Пароль");
+        row("Edit3", {8, 72, 121, 21}, "");
+        row("Label7", {8, 96, 113, 13}, "IP");
+        row("Edit4", {8, 112, 121, 21}, "");
+        row("Reg_btn", {8, 144, 121, 25}, "Зарегистрироваться");
+        row("Label8", {222, 6, 130, 52},
+            "Внимание, логин и пароль должны быть введены буквами латинского алфавита");
+        row("Cancel_BTN", {8, 256, 97, 22}, "Отмена");
+        row("ok_btn", {112, 256, 97, 22}, "Ok");
+    }
+
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        TConnect_Options d(nullptr);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Настройки соединения"));
+        QCOMPARE(d.size(), QSize(362, 283));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        QCOMPARE(d.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+        auto* widget = d.findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), place);
+        QString shown;
+        if (auto* box = qobject_cast<QGroupBox*>(widget))
+            shown = box->title();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            shown = label->text();
+        else if (auto* line = qobject_cast<QLineEdit*>(widget))
+            shown = line->text();
+        else if (auto* pressable = qobject_cast<QAbstractButton*>(widget))
+            shown = pressable->text();
+        QCOMPARE(shown, text);
+        // No default button: Enter does not press one.
+        if (auto* push = qobject_cast<QPushButton*>(widget))
+            QVERIFY(!push->autoDefault() && !push->isDefault());
+    }
+
+    void controlsBehaveAsLaidOut() {
+        TConnect_Options d(nullptr);
+        auto* warning = control<QLabel>(d, "Label8");
+        QVERIFY(warning->font().bold());
+        QVERIFY(warning->wordWrap());
+        QVERIFY(warning->alignment() & Qt::AlignHCenter);
+        QVERIFY(edit(d, "Edit1")->isReadOnly());
+        auto* updown = control<QSpinBox>(d, "UpDown1");
+        QCOMPARE(updown->minimum(), 1);
+        QCOMPARE(updown->maximum(), 600);
+        QCOMPARE(updown->singleStep(), 1);
+        QVERIFY(!updown->wrapping());
+        QCOMPARE(edit(d, "Edit2")->maxLength(), 45);
+        QCOMPARE(edit(d, "Edit3")->maxLength(), 45);
+        QCOMPARE(edit(d, "Edit4")->maxLength(), 15);
+        QCOMPARE(edit(d, "EdHost")->maxLength(), QLineEdit().maxLength());
+        QCOMPARE(edit(d, "Edit3")->echoMode(), QLineEdit::Normal);
+        d.show();
+        QLineEdit* password = edit(d, "EdPasswd");
+        QTest::keyClicks(password, "my pass");
+        QCOMPARE(password->text(), QStringLiteral("my pass"));
+        QCOMPARE(password->displayText(), QStringLiteral("#######"));
+        // Esc is no way out: there is no cancel button.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(d.isVisible());
+        d.hide();
+    }
+
+    // --- Fill --------------------------------------------------------------------------------
+
+    // The minutes shown for the period in the settings, and what confirming stores.
+    void minutesShownAndStored_data() {
+        QTest::addColumn<uint>("interval");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("one minute") << 60000u << 1;
+        QTest::newRow("five minutes") << 300000u << 5;
+        QTest::newRow("ten hours") << 36000000u << 600;
+        QTest::newRow("no period") << 0u << 1;
+        QTest::newRow("under a minute") << 59999u << 1;
+        QTest::newRow("part of a minute") << 150000u << 2;
+        QTest::newRow("beyond ten hours") << 36060000u << 600;
+        QTest::newRow("largest") << 4294967295u << 600;
+    }
+
+    void minutesShownAndStored() {
+        QFETCH(uint, interval);
+        QFETCH(int, minutes);
+        configure(false);
+        ClientSettings.Interval = interval;
+        TConnect_Options d(nullptr);
+        d.show();
+        QCOMPARE(control<QSpinBox>(d, "UpDown1")->value(), minutes);
+        QCOMPARE(edit(d, "Edit1")->text(), QString::number(minutes));
+        click(d, "ok_btn");
+        QCOMPARE(ClientSettings.Interval, static_cast<uint>(minutes) * 60000u);
+    }
+
+    void upDownStopsAtEitherEnd() {
+        ClientSettings.Interval = 599 * 60000;
+        TConnect_Options d(nullptr);
+        d.show();
+        QLineEdit* minutes = edit(d, "Edit1");
+        QTest::keyClick(minutes, Qt::Key_Up);
+        QTest::keyClick(minutes, Qt::Key_Up);
+        QCOMPARE(minutes->text(), QStringLiteral("600"));
+        control<QSpinBox>(d, "UpDown1")->setValue(2);
+        QCOMPARE(minutes->text(), QStringLiteral("2"));
+        QTest::keyClick(minutes, Qt::Key_Down);
+        QTest::keyClick(minutes, Qt::Key_Down);
+        QCOMPARE(minutes->text(), QStringLiteral("1"));
+        d.hide();
+    }
+
+    // Leaving a configured client's dialog keeps nothing; the next showing fills afresh.
+    void everyShowingRefills() {
+        configure(false);
+        ClientSettings.Notify = false;
+        TConnect_Options d(nullptr);
+        QSignalSpy terminated(&d, &TConnect_Options::applicationTerminated);
+        d.show();
+        QTest::keyClicks(edit(d, "EdHost"), "x");
+        QTest::keyClicks(edit(d, "EdLogin"), "y");
+        fillRegistration(d, "new", "pw", "1.2.3.4");
+        d.CheckBox1->setChecked(true);
+        control<QSpinBox>(d, "UpDown1")->setValue(7);
+        click(d, "Cancel_BTN");
+        QVERIFY(!d.isVisible());
+        QCOMPARE(terminated.count(), 0);
+        QCOMPARE(ClientSettings.Host, server.host());
+        QCOMPARE(ClientSettings.Interval, 60000u);
+        QVERIFY(!ClientSettings.Notify);
+        d.show();
+        QCOMPARE(edit(d, "EdHost")->text(), server.host());
+        QCOMPARE(edit(d, "EdLogin")->text(), QStringLiteral("vasya"));
+        QCOMPARE(edit(d, "EdPasswd")->text(), QStringLiteral("secret"));
+        for (const char* name : {"Edit2", "Edit3", "Edit4"})
+            QVERIFY2(edit(d, name)->text().isEmpty(), name);
+        QVERIFY(!d.CheckBox1->isChecked());
+        QCOMPARE(edit(d, "Edit1")->text(), QStringLiteral("1"));
+        QVERIFY(okEnabled(d));
+        d.hide();
+    }
+
+    // --- The Ok button and the account check -------------------------------------------------
+
+    void editsTakeOkAway_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("host") << QStringLiteral("EdHost");
+        QTest::newRow("login") << QStringLiteral("EdLogin");
+        QTest::newRow("password") << QStringLiteral("EdPasswd");
+    }
+
+    void editsTakeOkAway() {
+        QFETCH(QString, name);
+        configure(false);
+        TConnect_Options d(nullptr);
+        d.show();
+        QVERIFY(okEnabled(d));
+        QLineEdit* field = edit(d, qPrintable(name));
+        field->setText(field->text()); // the same text is no change
+        QVERIFY(okEnabled(d));
+        QTest::keyClicks(field, "z");
+        QVERIFY(!okEnabled(d));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(!okEnabled(d)); // back to the old text, still unchecked
+        click(d, "Prov_btn");
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        QVERIFY(okEnabled(d));
+        d.hide();
+    }
+
+    void check_data() {
+        QTest::addColumn<bool>("firstRun");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("errors");
+        QTest::addColumn<bool>("okAfter");
+        const QString live = server.host();
+        const QString dead = TestServer::deadHost();
+        QTest::newRow("right password") << true << live << "vasya"
+                                        << "secret" << QStringList{"OK"} << 0 << true;
+        QTest::newRow("password case counts")
+            << true << live << "vasya"
+            << "Secret" << QStringList{"Проверьте логин, или пароль."} << 0 << false;
+        QTest::newRow("longer password")
+            << true << live << "vasya"
+            << "secret " << QStringList{"Проверьте логин, или пароль."} << 0 << false;
+        QTest::newRow("unknown login")
+            << true << live << "petya"
+            << "secret" << QStringList{"Имя пользователя свободно."} << 0 << false;
+        QTest::newRow("empty login is sent")
+            << true << live << ""
+            << "" << QStringList{"Имя пользователя свободно."} << 0 << false;
+        QTest::newRow("configured, unknown login keeps Ok")
+            << false << live << "petya"
+            << "secret" << QStringList{"Имя пользователя свободно."} << 0 << true;
+        QTest::newRow("server down, first run") << true << dead << "vasya"
+                                                << "secret" << QStringList{} << 1 << false;
+        QTest::newRow("server down keeps Ok") << false << dead << "vasya"
+                                              << "secret" << QStringList{} << 1 << true;
+    }
+
+    void check() {
+        QFETCH(bool, firstRun);
+        QFETCH(QString, host);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QStringList, messages);
+        QFETCH(int, errors);
+        QFETCH(bool, okAfter);
+        configure(firstRun);
+        ClientSettings.Host = host;
+        ClientSettings.UserName = login;
+        ClientSettings.Password = password;
+        TConnect_Options d(nullptr);
+        d.show();
+        QCOMPARE(okEnabled(d), !firstRun);
+        QList<bool> okWhileOpen;
+        boxes->whileOpen = [&](const RecordingMessages::Box&) { okWhileOpen << okEnabled(d); };
+        click(d, "Prov_btn");
+        QCOMPARE(boxes->messages(), messages);
+        QCOMPARE(boxes->errors().size(), errors);
+        QCOMPARE(okEnabled(d), okAfter);
+        // "Ok" comes only once the box saying "OK" is closed.
+        if (messages == QStringList{"OK"} && firstRun)
+            QCOMPARE(okWhileOpen, QList<bool>({false}));
+        QVERIFY(!d.Connex2.connected());
+        d.hide();
+    }
+
+    void checkUsesTheTypedHost() {
+        configure(false);
+        ClientSettings.Host = TestServer::deadHost();
+        TConnect_Options d(nullptr);
+        d.show();
+        edit(d, "EdHost")->setText(server.host());
+        click(d, "Prov_btn");
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        QCOMPARE(ClientSettings.Host, TestServer::deadHost());
+        d.hide();
+    }
+
+    // --- Confirming and leaving --------------------------------------------------------------
+
+    // A first run set up by hand: the period of five minutes reaches the timer and the file.
+    void firstRunConfirmed() {
+        auto w = makeMainWindow();
+        TConnect_Options d(w.get());
+        w->setConnectOptions(&d);
+        QSignalSpy terminated(&d, &TConnect_Options::applicationTerminated);
+        QTimer::singleShot(0, &d, [&] {
+            QVERIFY(d.isVisible());
+            QVERIFY(!okEnabled(d));
+            QTest::keyClicks(edit(d, "EdHost"), server.host());
+            QTest::keyClicks(edit(d, "EdLogin"), "vasya");
+            QTest::keyClicks(edit(d, "EdPasswd"), "secret");
+            click(d, "Prov_btn");
+            for (int step = 0; step < 4; ++step)
+                QTest::keyClick(edit(d, "Edit1"), Qt::Key_Up);
+            d.CheckBox1->setChecked(false);
+            click(d, "ok_btn");
+        });
+        w->Button3Click(); // modal: returns once the dialog has closed
+        QVERIFY(!d.isVisible());
+        QCOMPARE(terminated.count(), 0);
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        QVERIFY(!ClientSettings.FirstRun);
+        QCOMPARE(ClientSettings.Interval, 300000u);
+        QVERIFY(w->Timer1->enabled());
+        QCOMPARE(w->Timer1->interval(), 300000u);
+        for (QAction* item : {w->N1, w->N2, w->N3, w->N4, w->N5})
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        QVERIFY(!settingsFileExists()); // written when the main window closes
+        QVERIFY(w->close());
+        QFile file(QString::fromLatin1(SettingsFileName));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n300000\r\n0\r\n");
+    }
+
+    void firstRunLeft_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Отмена") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    // Leaving before the first configuration ends the client: the main window's showing
+    // opens the dialog, and once it has returned nothing is saved.
+    void firstRunLeft() {
+        QFETCH(bool, closeBox);
+        auto w = makeMainWindow();
+        TConnect_Options d(w.get());
+        w->setConnectOptions(&d);
+        QSignalSpy terminated(&d, &TConnect_Options::applicationTerminated);
+        bool wasOpen = false;
+        auto* leave = new QTimer(&d);
+        connect(leave, &QTimer::timeout, &d, [&] {
+            if (!d.isVisible())
+                return;
+            leave->stop();
+            wasOpen = d.isModal();
+            QTest::keyClicks(edit(d, "EdHost"), server.host());
+            if (closeBox)
+                d.close();
+            else
+                click(d, "Cancel_BTN");
+        });
+        leave->start(10);
+        w->show();
+        QTRY_COMPARE(terminated.count(), 1);
+        QVERIFY(wasOpen);
+        QVERIFY(!d.isVisible());
+        QVERIFY(ClientSettings.FirstRun);
+        QVERIFY(ClientSettings.Host.isEmpty());
+        QVERIFY(!settingsFileExists());
+        const auto removed = tray->removed;
+        w.reset();
+        QCOMPARE(*removed, QList<int>({1}));
+        QVERIFY(!settingsFileExists());
+    }
+
+    void notifyFollowsTheTrayToggle() {
+        configure(false);
+        auto w = makeMainWindow();
+        TConnect_Options d(w.get());
+        w->setConnectOptions(&d);
+        QVERIFY(d.CheckBox1->isChecked());
+        w->N5->trigger();
+        QVERIFY(!d.CheckBox1->isChecked());
+        d.show();
+        QVERIFY(!d.CheckBox1->isChecked());
+        click(d, "Cancel_BTN");
+        w->N5->trigger();
+        d.show();
+        QVERIFY(d.CheckBox1->isChecked());
+        d.CheckBox1->setChecked(false);
+        click(d, "ok_btn");
+        QVERIFY(!ClientSettings.Notify);
+    }
+
+    // --- Registration ------------------------------------------------------------------------
+
+    void emptyFieldSendsNothing_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("ip");
+        QTest::newRow("no login") << ""
+                                  << "pw"
+                                  << "1.2.3.4";
+        QTest::newRow("no password") << "newbie"
+                                     << ""
+                                     << "1.2.3.4";
+        QTest::newRow("no ip") << "newbie"
+                               << "pw"
+                               << "";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
+    }
+
+    void emptyFieldSendsNothing() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, ip);
+        configure(true);
+        TConnect_Options d(nullptr);
+        d.show();
+        fillRegistration(d, login, password, ip);
+        const auto selects = server.statusCounter("Com_select");
+        const auto connections = server.statusCounter("Connections");
+        click(d, "Reg_btn");
+        QCOMPARE(boxes->messages(), QStringList({"Пожалуйста проверьте введенные данные"}));
+        QCOMPARE(server.statusCounter("Com_select"), selects);
+        QCOMPARE(server.statusCounter("Connections"), connections);
+        QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.users"), QByteArray("1"));
+        QCOMPARE(edit(d, "Edit2")->text(), login);
+        QVERIFY(!okEnabled(d));
+        d.hide();
+    }
+
+    void registers_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QByteArray>("storedLogin");
+        QTest::newRow("latin") << "newbie"
+                               << "pw 1"
+                               << "192.168.0.10" << QByteArray("newbie");
+        QTest::newRow("cyrillic") << "Вася"
+                                  << "пароль"
+                                  << "1.1.1.1" << QByteArray("\xC2\xE0\xF1\xFF");
+        QTest::newRow("blanks are content") << "x"
+                                            << " "
+                                            << " " << QByteArray("x");
+        QTest::newRow("quote") << "o'neil"
+                               << "a\\b"
+                               << "1.2.3.4" << QByteArray("o'neil");
+    }
+
+    void registers() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, ip);
+        QFETCH(QByteArray, storedLogin);
+        configure(true);
+        TConnect_Options d(nullptr);
+        d.show();
+        fillRegistration(d, login, password, ip);
+        QList<bool> okWhileOpen;
+        boxes->whileOpen = [&](const RecordingMessages::Box&) { okWhileOpen << okEnabled(d); };
+        click(d, "Reg_btn");
+        QCOMPARE(boxes->messages(), QStringList({"Вы были успешно зарегестрированы."}));
+        const auto rows = server.rows("SELECT Login, Passwd, ip FROM gamers.users WHERE id > 1");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0], storedLogin);
+        QCOMPARE(rows[0], QList<QByteArray>({storedLogin, ToCodePage(password), ToCodePage(ip)}));
+        QCOMPARE(edit(d, "EdLogin")->text(), login);
+        QCOMPARE(edit(d, "EdPasswd")->text(), password);
+        for (const char* name : {"Edit2", "Edit3", "Edit4"})
+            QVERIFY2(edit(d, name)->text().isEmpty(), name);
+        QCOMPARE(okWhileOpen, QList<bool>({false}));
+        QVERIFY(okEnabled(d)); // "Ok" at once, without a check
+        QVERIFY(ClientSettings.UserName == QStringLiteral("vasya"));
+        QVERIFY(!d.Connex2.connected());
+        // The new account passes the check.
+        boxes->clear();
+        click(d, "Prov_btn");
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        d.hide();
+    }
+
+    void takenNameChangesNothing() {
+        configure(false);
+        TConnect_Options d(nullptr);
+        d.show();
+        fillRegistration(d, "vasya", "other", "1.2.3.4");
+        click(d, "Reg_btn");
+        QCOMPARE(boxes->messages(), QStringList({"Пользователь с таким именем уже существует."}));
+        QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.users"), QByteArray("1"));
+        QCOMPARE(edit(d, "Edit2")->text(), QStringLiteral("vasya"));
+        QCOMPARE(edit(d, "Edit3")->text(), QStringLiteral("other"));
+        QVERIFY(okEnabled(d));
+        QVERIFY(!d.Connex2.connected());
+        d.hide();
+    }
+
+    // Another client takes the free name between the lookup and the insert: the unique login
+    // refuses this one, which is reported as an error and leaves no trace.
+    void nameTakenMeanwhile() {
+        configure(true);
+        TConnect_Options d(nullptr);
+        d.show();
+        fillRegistration(d, "twin", "mine", "1.2.3.4");
+        bool raced = false;
+        SetBusyHandler([&](bool busy) {
+            if (busy && !raced && d.query.sql().startsWith("INSERT")) {
+                raced = true;
+                server.addUser("twin", "theirs", "5.6.7.8");
+            }
+        });
+        click(d, "Reg_btn");
+        QVERIFY(raced);
+        QVERIFY(boxes->messages().isEmpty());
+        QCOMPARE(boxes->errors().size(), 1);
+        QVERIFY2(boxes->errors()[0].contains("Duplicate"), qPrintable(boxes->errors()[0]));
+        const auto rows = server.rows("SELECT Passwd FROM gamers.users WHERE Login = 'twin'");
+        QCOMPARE(rows, QList<QList<QByteArray>>({{"theirs"}}));
+        QCOMPARE(edit(d, "Edit2")->text(), QStringLiteral("twin"));
+        QCOMPARE(edit(d, "Edit3")->text(), QStringLiteral("mine"));
+        QCOMPARE(edit(d, "EdLogin")->text(), QStringLiteral("vasya"));
+        QVERIFY(!okEnabled(d));
+        QVERIFY(!d.Connex2.connected());
+        d.hide();
+    }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"
