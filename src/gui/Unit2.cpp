@@ -7,6 +7,7 @@
 #include "codepage.h"
 #include "guard.h"
 #include "messages.h"
+#include "passwordstyle.h"
 #include "periodictimer.h"
 #include "settingsfile.h"
 
@@ -14,24 +15,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QScreen>
 
 #include <algorithm>
 
 namespace {
-
-// Passwords show one '#' for each character they hold.
-class HashPasswordStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '#';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 // The up-down control's position for a refresh period: whole minutes, within its range.
 int minutesFor(std::uint32_t intervalMs, int lowest, int highest) {
@@ -50,9 +38,7 @@ TConnect_Options::TConnect_Options(TForm1* mainWindow, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
     CheckBox1 = ui->CheckBox1;
-    auto* passwordStyle = new HashPasswordStyle;
-    passwordStyle->setParent(this);
-    ui->EdPasswd->setStyle(passwordStyle);
+    ShowPasswordAsHashes(ui->EdPasswd);
     // Only the arrows of the up-down control show; the minutes are in the edit beside it.
     if (auto* spinText = ui->UpDown1->findChild<QLineEdit*>())
         spinText->hide();
