@@ -99,8 +99,11 @@ CaseResult runCase(const Options& options, int clients) {
             auto next = begin + std::chrono::duration_cast<Clock::duration>(
                                     interval * (static_cast<double>(i) / clients));
             while (true) {
-                if (interval.count() > 0)
+                if (interval.count() > 0) {
+                    if (next - begin >= duration)
+                        break;
                     std::this_thread::sleep_until(next);
+                }
                 if (Clock::now() - begin >= duration ||
                     started.fetch_add(1) >= options.maxRefreshes)
                     break;
