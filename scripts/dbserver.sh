@@ -15,8 +15,20 @@ shift 2
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
+# A free port below the kernel's ephemeral range, which outgoing connections draw from.
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+  python3 - <<'EOF'
+import random, socket
+while True:
+    s = socket.socket()
+    port = random.randrange(20000, 32000)
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    print(port)
+    break
+EOF
 }
 
 client() { mariadb --no-defaults --socket="$(cat "$dir/socket")" -uroot "$@"; }
