@@ -148,8 +148,8 @@ class TestHostile : public QObject {
             // Longer than the edits take (45, and 15 for the IP address) and than the columns.
             {"over-long", QString(60, QChar(u'ж'))},
         };
-        for (const auto& [name, value] : values)
-            forBothModes(name, [&](QTestData& row) { row << value; });
+        for (const auto& entry : values)
+            forBothModes(entry.first, [&](QTestData& row) { row << entry.second; });
     }
     void accountTexts() {
         QFETCH(bool, noBackslashEscapes);
@@ -296,8 +296,10 @@ class TestHostile : public QObject {
             {"non-breaking space and line separator", QStringLiteral("5\u00a0000"),
              QStringLiteral("5\u00a0000\u2028end"), QStringLiteral("5\u00a0000\u2028end").toUtf8()},
         };
-        for (const auto& [name, value, memo, stored] : values)
-            forBothModes(name, [&](QTestData& row) { row << value << memo << stored; });
+        for (const auto& entry : values)
+            forBothModes(std::get<0>(entry), [&](QTestData& row) {
+                row << std::get<1>(entry) << std::get<2>(entry) << std::get<3>(entry);
+            });
     }
     void gameTexts() {
         QFETCH(bool, noBackslashEscapes);
@@ -367,9 +369,10 @@ class TestHostile : public QObject {
             {"description of 65535 bytes", "DescMemo", QString(65535, u'd'), false},
             {"description of 65536 bytes", "DescMemo", QString(65536, u'd'), true},
         };
-        for (const auto& [name, field, value, refused] : values)
-            forBothModes(name, [&](QTestData& row) {
-                row << QString::fromLatin1(field) << value << refused;
+        for (const auto& entry : values)
+            forBothModes(std::get<0>(entry), [&](QTestData& row) {
+                row << QString::fromLatin1(std::get<1>(entry)) << std::get<2>(entry)
+                    << std::get<3>(entry);
             });
     }
     void overLongGameTexts() {
