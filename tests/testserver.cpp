@@ -5,14 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 #include <stdexcept>
 
 namespace {
 
-QByteArray readServerFile(const char* name) {
-    const QByteArray dir = qgetenv("KV_TESTDB_DIR");
-    QFile file(QString::fromLocal8Bit(dir) + u'/' + QString::fromLatin1(name));
+QString sharedServerDir() {
+    return QString::fromLocal8Bit(qgetenv("KV_TESTDB_DIR"));
+}
+
+QByteArray readServerFile(const QString& dir, const char* name) {
+    QFile file(dir + u'/' + QString::fromLatin1(name));
     if (dir.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw std::runtime_error("no test server: run the tests through ctest");
     return file.readAll().trimmed();
@@ -25,9 +30,11 @@ QByteArray readServerFile(const char* name) {
 
 } // namespace
 
-TestServer::TestServer() {
-    const QByteArray socket = readServerFile("socket");
-    host_ = QStringLiteral("127.0.0.1:") + QString::fromLatin1(readServerFile("port"));
+TestServer::TestServer() : TestServer(sharedServerDir()) {}
+
+TestServer::TestServer(const QString& serverDir) {
+    const QByteArray socket = readServerFile(serverDir, "socket");
+    host_ = QStringLiteral("127.0.0.1:") + QString::fromLatin1(readServerFile(serverDir, "port"));
     root_ = mysql_init(nullptr);
     mysql_optionsv(root_, MYSQL_SET_CHARSET_NAME, "latin1");
     if (mysql_real_connect(root_, nullptr, "root", nullptr, "gamers", 0, socket.constData(), 0) ==
@@ -107,6 +114,41 @@ QByteArray TestServer::literal(const QByteArray& bytes) {
 std::int64_t TestServer::statusCounter(const QByteArray& name) {
     const auto all = rows("SHOW GLOBAL STATUS LIKE '" + name + "'");
     return all.isEmpty() ? 0 : all.first().value(1).toLongLong();
+}
+
+PrivateServer::PrivateServer(const QString& name)
+    : dir_(QFileInfo(sharedServerDir()).dir().filePath(name)) {
+    if (sharedServerDir().isEmpty())
+        throw std::runtime_error("no test server: run the tests through ctest");
+    run(QStringLiteral("start"));
+}
+
+PrivateServer::~PrivateServer() {
+    try {
+        stop();
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void PrivateServer::stop() {
+    run(QStringLiteral("stop"));
+}
+
+void PrivateServer::resume() {
+    run(QStringLiteral("resume"));
+}
+
+void PrivateServer::run(const QString& command) {
+    const QString script =
+        QString::fromLocal8Bit(qgetenv("KV_SOURCE_DIR")) + QStringLiteral("/scripts/dbserver.sh");
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(script, {command, dir_});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw std::runtime_error("dbserver.sh " + command.toStdString() + " failed in " +
+                                 dir_.toStdString());
 }
 
 ScratchDir::ScratchDir() : previous_(QDir::currentPath()) {

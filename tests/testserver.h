@@ -14,6 +14,8 @@ struct st_mysql;
 class TestServer {
   public:
     TestServer();
+    // The server that scripts/dbserver.sh runs in another folder.
+    explicit TestServer(const QString& serverDir);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -41,6 +43,25 @@ class TestServer {
   private:
     st_mysql* root_ = nullptr;
     QString host_;
+};
+
+// A server of a test's own, started with scripts/dbserver.sh in a folder under the build tree,
+// so that stopping it disturbs no other test. Stopped when it goes out of scope.
+class PrivateServer {
+  public:
+    explicit PrivateServer(const QString& name);
+    ~PrivateServer();
+    PrivateServer(const PrivateServer&) = delete;
+    PrivateServer& operator=(const PrivateServer&) = delete;
+
+    QString dir() const { return dir_; }
+    void stop();
+    // Starts the stopped server again on the same data and port.
+    void resume();
+
+  private:
+    void run(const QString& command);
+    QString dir_;
 };
 
 // Runs a test inside a fresh temporary working directory, where the settings file lives.

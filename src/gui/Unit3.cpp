@@ -12,9 +12,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <limits>
 
 namespace {
@@ -31,6 +33,14 @@ QIcon gameIcon(const cls2& game) {
     default:
         return {};
     }
+}
+
+// The description as typed. toPlainText would turn a non-breaking space into a plain one and a
+// line separator into a line break, so the stored text would not be what the user wrote.
+QString memoText(const QPlainTextEdit* memo) {
+    QString text = memo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 cls2 recordFromRow(const DbQuery& q) {
@@ -217,7 +227,7 @@ void TForm3::Button2Click() {
 void TForm3::addGame() {
     const QString name = ui->EdGame->text();
     const QString ports = ui->EdPorts->text();
-    const QString description = ui->DescMemo->toPlainText();
+    const QString description = memoText(ui->DescMemo);
     if (name.isEmpty() || ports.isEmpty() || description.isEmpty()) {
         ShowMessage(QStringLiteral("Не достаточно информации для выполнения операции."));
         return;
@@ -258,7 +268,7 @@ void TForm3::changeGame() {
     const std::int64_t id = game->id;
     auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
     quer2.setSql(Sql::UpdateGame(Connex3, ToUtf8(ui->EdGame->text()), ToUtf8(ui->EdPorts->text()),
-                                 ToUtf8(ToStoredLines(ui->DescMemo->toPlainText())), id));
+                                 ToUtf8(ToStoredLines(memoText(ui->DescMemo))), id));
     quer2.execute();
     session.close();
     fetch();

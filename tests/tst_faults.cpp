@@ -1,0 +1,609 @@
+// A server stopped in the middle of a session and started again, seen from all four windows;
+// and a long session that must leave no connection and no memory behind.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "codepage.h"
+#include "periodictimer.h"
+#include "recorders.h"
+#include "settingsfile.h"
+#include "testserver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Rows = QList<QList<QByteArray>>;
+
+template <class T> T* control(QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr)
+        qFatal("no control %s", name);
+    return found;
+}
+
+void click(QWidget& window, const char* name) {
+    QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton);
+}
+
+void type(QWidget& window, const char* name, const QString& text) {
+    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
+        memo->setPlainText(text);
+    else
+        control<QLineEdit>(window, name)->setText(text);
+}
+
+QString text(QWidget& window, const char* name) {
+    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
+        return memo->toPlainText();
+    return control<QLineEdit>(window, name)->text();
+}
+
+bool enabled(QWidget& window, const char* name) {
+    return control<QWidget>(window, name)->isEnabled();
+}
+
+QStringList captions(QWidget& window) {
+    const QAbstractItemModel* model = control<QListView>(window, "ListView1")->model();
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->index(row, 0).data().toString();
+    return out;
+}
+
+void clickItem(QWidget& window, int row) {
+    auto* view = control<QListView>(window, "ListView1");
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// "Добавить", "Удалить", "Изменить", "Активна" of My games.
+QList<bool> gameControls(QWidget& window) {
+    QList<bool> out;
+    for (const char* name : {"Button2", "Button3", "Button4", "CheckBox1"})
+        out << enabled(window, name);
+    return out;
+}
+
+bool sameSettings(const TClientSettings& a, const TClientSettings& b) {
+    return a.Host == b.Host && a.UserName == b.UserName && a.Password == b.Password &&
+           a.Interval == b.Interval && a.Notify == b.Notify && a.FirstRun == b.FirstRun;
+}
+
+// The resident set of this process, in kB.
+qint64 residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+constexpr bool UnderAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+QtMessageHandler defaultHandler = nullptr;
+void dropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text != QLatin1String("This plugin does not support raise()"))
+        defaultHandler(type, context, text);
+}
+
+// One operation of one window, as the test drives it.
+struct Operation {
+    std::function<void()> prepare;     // with the server up: bring the window where a user is
+    std::function<void()> run;         // the operation itself
+    std::function<void()> checkFailed; // the window after the failure (server down)
+    std::function<void()> checkWorked; // the window after running it again (server back)
+};
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+    std::unique_ptr<PrivateServer> privateServer;
+    std::unique_ptr<TestServer> server; // root on the private server; renewed after a restart
+    std::unique_ptr<ScratchDir> dir;
+    std::unique_ptr<RecordingMessages> boxes;
+    RecordingTray* tray = nullptr;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TConnect_Options> options;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TProfile> profile;
+    QMap<QString, Operation> operations;
+    TClientSettings configured;
+    std::int64_t vasya = 0;
+
+    void stopServer() {
+        server.reset();
+        privateServer->stop();
+    }
+    void resumeServer() {
+        privateServer->resume();
+        server = std::make_unique<TestServer>(privateServer->dir());
+    }
+    // vasya with an active and an inactive game.
+    void sampleData() {
+        server->reset();
+        vasya = server->addUser("vasya", "secret", "10.1.1.1");
+        server->addGame(vasya, "Quake", "27960", "FFA", 1);
+        server->addGame(vasya, "Doom", "666", "coop", 0);
+    }
+    Rows tables() {
+        return server->rows("SELECT id, Login, Passwd, ip FROM users ORDER BY id") +
+               server->rows("SELECT id, gamename, user_id, ports, description, enabled "
+                            "FROM games ORDER BY id");
+    }
+    Rows games() {
+        return server->rows("SELECT gamename, ports, description, enabled FROM games ORDER BY id");
+    }
+    void showMyGamesWithQuakeSelected() {
+        form1->MyGames_BTNClick();
+        click(*form3, "Button1");
+        clickItem(*form3, 0);
+    }
+    void showDoomSelected() {
+        form1->MyGames_BTNClick();
+        click(*form3, "Button1");
+        clickItem(*form3, 1);
+    }
+    void showProfile() {
+        profile->show();
+        QCoreApplication::processEvents();
+    }
+    void tick() { emit form1->Timer1->timeout(); }
+    void defineOperations();
+
+  private slots:
+    void initTestCase() {
+        // The offscreen platform says so at every window brought to the front.
+        defaultHandler = qInstallMessageHandler(dropRaiseWarnings);
+        privateServer = std::make_unique<PrivateServer>(QStringLiteral("faultsdb"));
+        server = std::make_unique<TestServer>(privateServer->dir());
+        sampleData();
+        dir = std::make_unique<ScratchDir>();
+        QFile file(QString::fromLatin1(SettingsFileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ToCodePage(server->host()) + "\r\nvasya\r\nsecret\r\n60000\r\n1\r\n");
+        file.close();
+        boxes = std::make_unique<RecordingMessages>();
+        // The windows as the program makes them, in its order; they live through every test.
+        tray = new RecordingTray;
+        form1 = std::make_unique<TForm1>(tray);
+        options = std::make_unique<TConnect_Options>(form1.get());
+        form1->setConnectOptions(options.get());
+        form3 = std::make_unique<TForm3>();
+        form1->setMyGames(form3.get());
+        profile = std::make_unique<TProfile>();
+        form1->setProfile(profile.get());
+        for (QWidget* w : std::initializer_list<QWidget*>{form1.get(), options.get(), form3.get(),
+                                                          profile.get()})
+            w->setAttribute(Qt::WA_DontShowOnScreen);
+        form1->show();
+        QVERIFY(boxes->boxes.isEmpty());
+        QCOMPARE(captions(*form1), QStringList({"Quake"}));
+        configured = ClientSettings;
+        defineOperations();
+    }
+    void cleanupTestCase() {
+        profile.reset();
+        form3.reset();
+        options.reset();
+        form1.reset();
+        boxes.reset();
+        dir.reset();
+        server.reset();
+        privateServer.reset(); // stops the server
+    }
+    void init() {
+        if (!server)
+            resumeServer();
+        sampleData();
+        ClientSettings = configured;
+        boxes->clear();
+        tray->balloons.clear();
+    }
+    void cleanup() {
+        if (!server)
+            resumeServer();
+        profile->hide();
+        options->hide();
+        form3->close();
+        if (!form1->WindowShown)
+            form1->RestoreItemClick();
+    }
+
+    void eachOperationFailsOnceAndWorksAgainWhenTheServerIsBack_data() {
+        QTest::addColumn<QString>("operation");
+        for (const QString& name : operations.keys())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void eachOperationFailsOnceAndWorksAgainWhenTheServerIsBack() {
+        QFETCH(QString, operation);
+        const Operation& op = operations[operation];
+        op.prepare();
+        if (QTest::currentTestFailed())
+            return;
+        const Rows before = tables();
+        boxes->clear();
+        stopServer();
+
+        op.run();
+        QCOMPARE(boxes->errors().size(), 1);
+        QVERIFY2(boxes->messages().isEmpty(), qPrintable(boxes->messages().join(u'|')));
+        QVERIFY2(!boxes->errors().first().isEmpty(), "the report says what failed");
+        QVERIFY(sameSettings(ClientSettings, configured));
+        op.checkFailed();
+        if (QTest::currentTestFailed())
+            return;
+
+        resumeServer();
+        QCOMPARE(tables(), before); // nothing was written, nothing half-written
+        boxes->clear();
+        op.run();
+        QVERIFY2(boxes->errors().isEmpty(), qPrintable(boxes->errors().join(u'|')));
+        op.checkWorked();
+    }
+
+    void aThousandOperationsLeaveNoConnectionAndNoMemoryBehind();
+};
+
+void TestFaults::defineOperations() {
+    TForm1& main = *form1;
+    TConnect_Options& settings = *options;
+    TForm3& mine = *form3;
+    TProfile& prof = *profile;
+
+    operations[QStringLiteral("main: Обновить")] = {
+        [&] {
+            click(main, "SpeedButton1");
+            clickItem(main, 0);
+            QCOMPARE(text(main, "EdGame"), QStringLiteral("Quake"));
+        },
+        [&] { click(main, "SpeedButton1"); },
+        [&] {
+            // The list was emptied before the connect; the details keep the last game.
+            QCOMPARE(captions(main), QStringList());
+            QCOMPARE(text(main, "EdGame"), QStringLiteral("Quake"));
+            QCOMPARE(text(main, "EdPorts"), QStringLiteral("27960"));
+            QVERIFY(main.Timer1->enabled());
+        },
+        [&] { QCOMPARE(captions(main), QStringList({"Quake"})); }};
+
+    operations[QStringLiteral("main: timer tick while hidden")] = {
+        [&] {
+            main.HideItemClick();
+            QVERIFY(!main.WindowShown);
+        },
+        [&] { tick(); },
+        [&] {
+            QCOMPARE(captions(main), QStringList());
+            QVERIFY(tray->balloons.isEmpty());
+            // The timer goes on: the next tick tries again.
+            QVERIFY(main.Timer1->enabled());
+            QCOMPARE(main.Timer1->interval(), 60000u);
+        },
+        [&] {
+            QCOMPARE(captions(main), QStringList({"Quake"}));
+            QCOMPARE(tray->balloons.size(), 1);
+            QCOMPARE(tray->balloons.first().text, QStringLiteral("Активных игр:1"));
+        }};
+
+    operations[QStringLiteral("settings: Проверить")] = {
+        [&] {
+            settings.show();
+            // A change of the password takes "Ok" away until the next successful check.
+            type(settings, "EdPasswd", QStringLiteral("secret!"));
+            type(settings, "EdPasswd", QStringLiteral("secret"));
+            QVERIFY(!enabled(settings, "ok_btn"));
+        },
+        [&] { click(settings, "Prov_btn"); },
+        [&] {
+            QVERIFY(!enabled(settings, "ok_btn"));
+            QVERIFY(settings.isVisible());
+            QCOMPARE(text(settings, "EdLogin"), QStringLiteral("vasya"));
+        },
+        [&] {
+            QCOMPARE(boxes->messages(), QStringList({"OK"}));
+            QVERIFY(enabled(settings, "ok_btn"));
+        }};
+
+    operations[QStringLiteral("settings: Зарегистрироваться")] = {
+        [&] {
+            settings.show();
+            type(settings, "Edit2", QStringLiteral("petya"));
+            type(settings, "Edit3", QStringLiteral("pw"));
+            type(settings, "Edit4", QStringLiteral("10.2.2.2"));
+            QVERIFY(enabled(settings, "ok_btn"));
+        },
+        [&] { click(settings, "Reg_btn"); },
+        [&] {
+            // What was typed stays for the next try.
+            QCOMPARE(text(settings, "Edit2"), QStringLiteral("petya"));
+            QCOMPARE(text(settings, "Edit3"), QStringLiteral("pw"));
+            QCOMPARE(text(settings, "Edit4"), QStringLiteral("10.2.2.2"));
+            QCOMPARE(text(settings, "EdLogin"), QStringLiteral("vasya"));
+            QVERIFY(enabled(settings, "ok_btn"));
+        },
+        [&] {
+            QCOMPARE(boxes->messages(), QStringList({"Вы были успешно зарегестрированы."}));
+            QCOMPARE(server->rows("SELECT Login, Passwd, ip FROM users WHERE Login = 'petya'"),
+                     Rows({{"petya", "pw", "10.2.2.2"}}));
+            QCOMPARE(text(settings, "EdLogin"), QStringLiteral("petya"));
+            QCOMPARE(text(settings, "Edit2"), QString());
+        }};
+
+    operations[QStringLiteral("my games: Получить список")] = {
+        [&] {
+            showMyGamesWithQuakeSelected();
+            QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
+        },
+        [&] { click(mine, "Button1"); },
+        [&] {
+            QCOMPARE(captions(mine), QStringList());
+            QCOMPARE(gameControls(mine), QList<bool>({false, false, false, false}));
+            QCOMPARE(text(mine, "EdGame"), QStringLiteral("Quake"));
+        },
+        [&] {
+            QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
+            QCOMPARE(gameControls(mine), QList<bool>({true, false, false, false}));
+        }};
+
+    operations[QStringLiteral("my games: Добавить")] = {
+        [&] {
+            form1->MyGames_BTNClick();
+            click(mine, "Button1");
+            type(mine, "EdGame", QStringLiteral("Heroes"));
+            type(mine, "EdPorts", QStringLiteral("2300"));
+            type(mine, "DescMemo", QStringLiteral("weekend"));
+        },
+        [&] { click(mine, "Button2"); },
+        [&] {
+            // The fetch after the write did not run: the list keeps what it showed.
+            QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
+            QCOMPARE(gameControls(mine), QList<bool>({true, false, false, false}));
+            QCOMPARE(text(mine, "EdGame"), QStringLiteral("Heroes"));
+        },
+        [&] {
+            QCOMPARE(captions(mine), QStringList({"Quake", "Doom", "Heroes"}));
+            QCOMPARE(games().last(), QList<QByteArray>({"Heroes", "2300", "weekend", "0"}));
+        }};
+
+    operations[QStringLiteral("my games: Изменить")] = {
+        [&] {
+            showMyGamesWithQuakeSelected();
+            type(mine, "EdGame", QStringLiteral("Quake II"));
+        },
+        [&] { click(mine, "Button4"); },
+        [&] {
+            QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
+            QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
+            QCOMPARE(text(mine, "EdGame"), QStringLiteral("Quake II"));
+        },
+        [&] {
+            QCOMPARE(captions(mine), QStringList({"Quake II", "Doom"}));
+            QCOMPARE(games().first(), QList<QByteArray>({"Quake II", "27960", "FFA", "1"}));
+        }};
+
+    operations[QStringLiteral("my games: Удалить")] = {
+        [&] { showDoomSelected(); }, [&] { click(mine, "Button3"); },
+        [&] {
+            QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
+            QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
+        },
+        [&] {
+            QCOMPARE(captions(mine), QStringList({"Quake"}));
+            QCOMPARE(games().size(), 1);
+        }};
+
+    operations[QStringLiteral("my games: Активна")] = {
+        [&] {
+            showDoomSelected();
+            QVERIFY(!control<QCheckBox>(mine, "CheckBox1")->isChecked());
+        },
+        [&] { click(mine, "CheckBox1"); },
+        [&] {
+            // Nothing was written, so the box shows the game's stored state again.
+            QVERIFY(!control<QCheckBox>(mine, "CheckBox1")->isChecked());
+            QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
+            QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
+        },
+        [&] {
+            QCOMPARE(games().last(), QList<QByteArray>({"Doom", "666", "coop", "1"}));
+            QCOMPARE(gameControls(mine), QList<bool>({true, false, false, false}));
+        }};
+
+    operations[QStringLiteral("profile: Load")] = {
+        [&] {
+            // Shown once with the server up: the IP address is in its field.
+            showProfile();
+            QCOMPARE(text(prof, "Edit3"), QStringLiteral("10.1.1.1"));
+            prof.hide();
+        },
+        [&] { showProfile(); },
+        [&] {
+            // Open, without a verified account: a save writes nothing.
+            QVERIFY(prof.isVisible());
+            QCOMPARE(text(prof, "Edit1"), QStringLiteral("vasya"));
+            QCOMPARE(text(prof, "Edit3"), QStringLiteral("10.1.1.1"));
+            prof.hide();
+        },
+        [&] {
+            QVERIFY(prof.isVisible());
+            QVERIFY(boxes->boxes.isEmpty());
+            QCOMPARE(text(prof, "Edit3"), QStringLiteral("10.1.1.1"));
+        }};
+
+    operations[QStringLiteral("profile: Обновить")] = {
+        [&] {
+            showProfile();
+            type(prof, "Edit2", QStringLiteral("new-secret"));
+            type(prof, "Edit3", QStringLiteral("10.9.9.9"));
+        },
+        [&] { click(prof, "Button1"); },
+        [&] {
+            QVERIFY(prof.isVisible());
+            QCOMPARE(text(prof, "Edit2"), QStringLiteral("new-secret"));
+        },
+        [&] {
+            // Saved without showing the dialog again: the account verified before still holds.
+            QVERIFY(!prof.isVisible());
+            QCOMPARE(ClientSettings.Password, QStringLiteral("new-secret"));
+            QCOMPARE(server->rows("SELECT Login, Passwd, ip FROM users"),
+                     Rows({{"vasya", "new-secret", "10.9.9.9"}}));
+        }};
+}
+
+// Every kind of operation of the four windows, the failing ones too; each entry is one
+// handler that talks to the server.
+void TestFaults::aThousandOperationsLeaveNoConnectionAndNoMemoryBehind() {
+    TForm1& main = *form1;
+    TConnect_Options& settings = *options;
+    TForm3& mine = *form3;
+    TProfile& prof = *profile;
+    int registered = 0;
+    const auto lastGame = [&] { clickItem(mine, static_cast<int>(captions(mine).size()) - 1); };
+    const QList<std::function<void()>> cycle = {
+        [&] { click(main, "SpeedButton1"); },
+        [&] { tick(); },
+        [&] { click(settings, "Prov_btn"); },
+        [&] {
+            type(settings, "EdPasswd", QStringLiteral("wrong"));
+            click(settings, "Prov_btn"); // "Проверьте логин, или пароль."
+            type(settings, "EdPasswd", QStringLiteral("secret"));
+        },
+        [&] {
+            type(settings, "Edit2", QStringLiteral("vasya"));
+            type(settings, "Edit3", QStringLiteral("x"));
+            type(settings, "Edit4", QStringLiteral("1.1.1.1"));
+            click(settings, "Reg_btn"); // the name is taken
+        },
+        [&] {
+            type(settings, "Edit2", QStringLiteral("user%1").arg(++registered));
+            type(settings, "Edit3", QStringLiteral("x"));
+            type(settings, "Edit4", QStringLiteral("1.1.1.1"));
+            click(settings, "Reg_btn");
+        },
+        [&] { click(mine, "Button1"); },
+        [&] {
+            type(mine, "EdGame", QStringLiteral("Game"));
+            type(mine, "EdPorts", QStringLiteral("1"));
+            type(mine, "DescMemo", QStringLiteral("line\nline"));
+            click(mine, "Button2");
+        },
+        [&] {
+            lastGame();
+            type(mine, "EdGame", QStringLiteral("Changed"));
+            click(mine, "Button4");
+        },
+        [&] {
+            lastGame();
+            click(mine, "CheckBox1");
+        },
+        [&] {
+            lastGame();
+            click(mine, "Button3");
+        },
+        [&] {
+            // Refused by the server: longer than the column.
+            type(mine, "EdGame", QString(300, u'x'));
+            click(mine, "Button2");
+        },
+        [&] {
+            showProfile();
+            prof.hide();
+        },
+        [&] {
+            showProfile();
+            click(prof, "Button1"); // the same values again
+        },
+        [&] {
+            ClientSettings.Password = QStringLiteral("wrong");
+            showProfile(); // "Проверьти настройки подключения." and it closes
+            QCoreApplication::processEvents();
+            prof.hide();
+            ClientSettings.Password = configured.Password;
+        },
+        [&] {
+            ClientSettings.Password = QStringLiteral("wrong");
+            click(mine, "Button1"); // "Проверьти настройки подключения."
+            ClientSettings.Password = configured.Password;
+        },
+    };
+    const int cycleLength = static_cast<int>(cycle.size());
+    int done = 0;
+    const auto runBatch = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            cycle[done++ % cycleLength]();
+        boxes->clear();
+    };
+    const auto threadsConnected = [&] { return server->statusCounter("Threads_connected"); };
+
+    settings.show();
+    form1->MyGames_BTNClick();
+    const std::int64_t connectedBefore = threadsConnected();
+    const std::int64_t connectionsBefore = server->statusCounter("Connections");
+    QElapsedTimer clock;
+    clock.start();
+
+    constexpr int Batch = 200;
+    runBatch(Batch); // warm-up: caches, fonts, the allocator's pools
+    const qint64 afterWarmUp = residentKb();
+    QList<qint64> figures{afterWarmUp};
+    while (done < 1000) {
+        // The last batch ends with a whole cycle, so that every game added is deleted again.
+        runBatch(done + Batch < 1000 ? Batch : Batch + (cycleLength - 1000 % cycleLength));
+        figures << residentKb();
+    }
+    const qint64 elapsedMs = clock.elapsed();
+
+    // Each connection that a handler opened is closed; the server notices a closed one at once,
+    // but its count may trail by a moment.
+    QTRY_COMPARE_WITH_TIMEOUT(threadsConnected(), connectedBefore, 10000);
+    const std::int64_t connections = server->statusCounter("Connections") - connectionsBefore;
+    QStringList rss;
+    for (qint64 kb : figures)
+        rss << QString::number(kb);
+    qInfo("%d operations in %lld ms; %lld connections made; Threads_connected %lld before and "
+          "after; VmRSS kB after each batch of %d: %s",
+          done, static_cast<long long>(elapsedMs), static_cast<long long>(connections),
+          static_cast<long long>(connectedBefore), Batch, qPrintable(rss.join(u' ')));
+    QVERIFY(connections >= done); // every operation did reach the server
+    QCOMPARE(server->value("SELECT COUNT(*) FROM games"), QByteArray("2"));
+    QCOMPARE(server->value("SELECT COUNT(*) FROM users"), QByteArray::number(1 + registered));
+
+    // Under AddressSanitizer freed blocks wait in its quarantine, so the resident set grows
+    // by design there; LeakSanitizer checks for leaks at exit instead.
+    if (!UnderAddressSanitizer) {
+        constexpr qint64 ToleranceKb = 2048;
+        QVERIFY2(figures.last() - afterWarmUp <= ToleranceKb,
+                 qPrintable(QStringLiteral("VmRSS grew from %1 kB to %2 kB")
+                                .arg(afterWarmUp)
+                                .arg(figures.last())));
+    }
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"

@@ -1,0 +1,476 @@
+// Hostile text through every field that reaches the server: stored byte for byte, read back
+// unchanged, the tables intact; also with the server's NO_BACKSLASH_ESCAPES mode, and with
+// bytes from the server that are not valid UTF-8.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "codepage.h"
+#include "recorders.h"
+#include "settingsfile.h"
+#include "testserver.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <memory>
+
+namespace {
+
+using Rows = QList<QList<QByteArray>>;
+
+template <class T> T* control(QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr)
+        qFatal("no control %s", name);
+    return found;
+}
+
+void click(QWidget& window, const char* name) {
+    QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton);
+}
+
+void type(QWidget& window, const char* name, const QString& text) {
+    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
+        memo->setPlainText(text);
+    else
+        control<QLineEdit>(window, name)->setText(text);
+}
+
+QString text(QWidget& window, const char* name) {
+    // What the memo holds, non-breaking spaces and line separators included.
+    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
+        return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    return control<QLineEdit>(window, name)->text();
+}
+
+QStringList captions(QWidget& window) {
+    const QAbstractItemModel* model = control<QListView>(window, "ListView1")->model();
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->index(row, 0).data().toString();
+    return out;
+}
+
+void clickItem(QWidget& window, int row) {
+    auto* view = control<QListView>(window, "ListView1");
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QString withNul() {
+    return QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+}
+
+// The modes a row runs in: the server's default, and with backslashes as plain characters.
+void forBothModes(const char* name, const std::function<void(QTestData&)>& columns) {
+    columns(QTest::newRow(name) << false);
+    columns(QTest::newRow(
+                qPrintable(QString::fromUtf8(name) + QStringLiteral(" / NO_BACKSLASH_ESCAPES")))
+            << true);
+}
+
+} // namespace
+
+class TestHostile : public QObject {
+    Q_OBJECT
+    TestServer server;
+    std::unique_ptr<ScratchDir> dir;
+    std::unique_ptr<RecordingMessages> boxes;
+    std::int64_t vasya = 0;
+
+    void setMode(bool noBackslashEscapes) {
+        if (!noBackslashEscapes)
+            return;
+        // Strict mode stays on: over-long texts must still be refused, not cut.
+        server.exec("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+        QVERIFY(server.value("SELECT @@GLOBAL.sql_mode").contains("NO_BACKSLASH_ESCAPES"));
+    }
+    void verifyTablesIntact(int users, int games) {
+        QCOMPARE(server.rows("SHOW TABLES"), Rows({{"games"}, {"users"}}));
+        QCOMPARE(server.value("SELECT COUNT(*) FROM users"), QByteArray::number(users));
+        QCOMPARE(server.value("SELECT COUNT(*) FROM games"), QByteArray::number(games));
+        QCOMPARE(server.value("SELECT COUNT(*) FROM users WHERE Login = 'vasya'"), "1");
+    }
+    // A main window made before the client is configured, so that it fills nothing by itself.
+    std::unique_ptr<TForm1> mainWindow() {
+        auto w = std::make_unique<TForm1>(new RecordingTray);
+        ClientSettings.Host = server.host();
+        ClientSettings.UserName = QStringLiteral("vasya");
+        ClientSettings.Password = QStringLiteral("secret");
+        ClientSettings.FirstRun = false;
+        return w;
+    }
+    std::unique_ptr<TForm3> myGames() {
+        auto w = std::make_unique<TForm3>();
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        w->show();
+        return w;
+    }
+    QList<QByteArray> lastGame() {
+        return server
+            .rows("SELECT gamename, ports, description, enabled FROM games ORDER BY id DESC")
+            .value(0);
+    }
+
+  private slots:
+    void init() {
+        server.exec("SET GLOBAL sql_mode = DEFAULT");
+        server.reset();
+        vasya = server.addUser("vasya", "secret", "10.1.1.1");
+        ClientSettings = TClientSettings{};
+        dir = std::make_unique<ScratchDir>(); // no settings file: the main window stays empty
+        boxes = std::make_unique<RecordingMessages>();
+    }
+    void cleanup() {
+        server.exec("SET GLOBAL sql_mode = DEFAULT");
+        boxes.reset();
+        dir.reset();
+    }
+
+    // --- Login, password and IP address: registration, check, profile, main list ----------
+
+    void accountTexts_data() {
+        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QString>("value");
+        const QList<std::pair<const char*, QString>> values = {
+            {"quotes", QStringLiteral("O'Brien \"x\" `y`")},
+            {"backslashes", QStringLiteral("a\\b\\\\c\\'d\\")},
+            {"percent and underscore", QStringLiteral("%_%")},
+            {"NUL", withNul()},
+            {"line breaks", QStringLiteral("a\nb\r\nc\rd")},
+            {"injection", QStringLiteral("'; DROP TABLE users; --")},
+            {"Windows-1251 Cyrillic", QStringLiteral("Вася Ёжиков №1")},
+            // Longer than the edits take (45, and 15 for the IP address) and than the columns.
+            {"over-long", QString(60, QChar(u'ж'))},
+        };
+        for (const auto& entry : values)
+            forBothModes(entry.first, [&](QTestData& row) { row << entry.second; });
+    }
+    void accountTexts() {
+        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QString, value);
+        setMode(noBackslashEscapes);
+        auto main = mainWindow();
+        // What the edits hold: the registration and profile edits stop at the columns' sizes.
+        const QString login = value.left(45);
+        const QString ip = value.left(15);
+
+        TConnect_Options settings(nullptr);
+        settings.setAttribute(Qt::WA_DontShowOnScreen);
+        settings.show();
+        type(settings, "Edit2", value);
+        type(settings, "Edit3", value);
+        type(settings, "Edit4", value);
+        QCOMPARE(text(settings, "Edit2"), login);
+        QCOMPARE(text(settings, "Edit4"), ip);
+        click(settings, "Reg_btn");
+        QCOMPARE(boxes->messages(), QStringList({"Вы были успешно зарегестрированы."}));
+        const QByteArray id = server.value("SELECT MAX(id) FROM users");
+        QCOMPARE(server.rows("SELECT Login, Passwd, ip FROM users WHERE id = " + id),
+                 Rows({{ToCodePage(login), ToCodePage(login), ToCodePage(ip)}}));
+
+        // "Проверить" finds exactly that account with exactly that password.
+        boxes->clear();
+        click(settings, "Prov_btn");
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        boxes->clear();
+        type(settings, "EdPasswd", login + u'x');
+        click(settings, "Prov_btn");
+        QCOMPARE(boxes->messages(), QStringList({"Проверьте логин, или пароль."}));
+
+        // The profile verifies it, reads the IP address back, and writes all three again.
+        boxes->clear();
+        ClientSettings.UserName = login;
+        ClientSettings.Password = login;
+        TProfile profile;
+        profile.setAttribute(Qt::WA_DontShowOnScreen);
+        profile.show();
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->messages().join(u'|')));
+        QVERIFY(profile.isVisible());
+        QCOMPARE(text(profile, "Edit3"), ip);
+        const QString newLogin = (QStringLiteral("2") + value).left(45);
+        const QString newIp = (QStringLiteral("2") + value).left(15);
+        type(profile, "Edit1", QStringLiteral("2") + value);
+        type(profile, "Edit3", QStringLiteral("2") + value);
+        click(profile, "Button1");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
+        QVERIFY(!profile.isVisible());
+        QCOMPARE(ClientSettings.UserName, newLogin);
+        QCOMPARE(server.rows("SELECT Login, Passwd, ip FROM users WHERE id = " + id),
+                 Rows({{ToCodePage(newLogin), ToCodePage(login), ToCodePage(newIp)}}));
+
+        // The main list shows the owner's login as stored; its IP address is read as UTF-8.
+        server.addGame(id.toLongLong(), "Quake", "27960", "FFA", 1);
+        click(*main, "SpeedButton1");
+        QCOMPARE(captions(*main), QStringList({"Quake"}));
+        clickItem(*main, 0);
+        QCOMPARE(text(*main, "EdName"), newLogin);
+        QCOMPARE(text(*main, "EdIP"), FromUtf8(ToCodePage(newIp)));
+        QVERIFY(boxes->errors().isEmpty());
+        verifyTablesIntact(2, 1);
+    }
+
+    // Characters that Windows-1251 lacks are sent as the code page's substitute byte; the
+    // account still works, since the check compares the same bytes.
+    void charactersOutsideTheCodePage() {
+        const QString value = QStringLiteral("中文😀");
+        QCOMPARE(ToCodePage(value), QByteArray("\x1a\x1a\x1a"));
+        TConnect_Options settings(nullptr);
+        settings.setAttribute(Qt::WA_DontShowOnScreen);
+        settings.show();
+        ClientSettings.Host = server.host();
+        type(settings, "EdHost", server.host());
+        type(settings, "Edit2", value);
+        type(settings, "Edit3", value);
+        type(settings, "Edit4", value);
+        click(settings, "Reg_btn");
+        QCOMPARE(server.rows("SELECT Login, Passwd, ip FROM users WHERE Login <> 'vasya'"),
+                 Rows({{"\x1a\x1a\x1a", "\x1a\x1a\x1a", "\x1a\x1a\x1a"}}));
+        boxes->clear();
+        click(settings, "Prov_btn");
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        // Another name of the same length in characters outside the code page is the same bytes.
+        boxes->clear();
+        type(settings, "Edit2", QStringLiteral("日本😀"));
+        type(settings, "Edit3", QStringLiteral("x"));
+        type(settings, "Edit4", QStringLiteral("x"));
+        click(settings, "Reg_btn");
+        QCOMPARE(boxes->messages(), QStringList({"Пользователь с таким именем уже существует."}));
+        verifyTablesIntact(2, 0);
+    }
+
+    // A login pattern must not find other accounts, nor an injection end the statement.
+    void checkFindsOnlyTheExactLogin_data() {
+        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QString>("login");
+        for (const char* login : {"%", "_asya", "vas%", "' OR '1'='1", "vasya' -- ", "\\'vasya"})
+            forBothModes(login, [&](QTestData& row) { row << QString::fromUtf8(login); });
+    }
+    void checkFindsOnlyTheExactLogin() {
+        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QString, login);
+        setMode(noBackslashEscapes);
+        ClientSettings.Host = server.host();
+        TConnect_Options settings(nullptr);
+        settings.setAttribute(Qt::WA_DontShowOnScreen);
+        settings.show();
+        type(settings, "EdLogin", login);
+        type(settings, "EdPasswd", QStringLiteral("secret"));
+        click(settings, "Prov_btn");
+        QCOMPARE(boxes->messages(), QStringList({"Имя пользователя свободно."}));
+        QVERIFY(boxes->errors().isEmpty());
+        verifyTablesIntact(1, 0);
+    }
+
+    // --- Game name, ports and description: My games and the main list ---------------------
+
+    void gameTexts_data() {
+        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QString>("value");     // typed into EdGame and EdPorts
+        QTest::addColumn<QString>("memo");      // typed into DescMemo
+        QTest::addColumn<QByteArray>("stored"); // the description's bytes in the table
+        const auto utf8 = [](const char* text) { return QByteArray(text); };
+        const QList<std::tuple<const char*, QString, QString, QByteArray>> values = {
+            {"quotes", QStringLiteral("O'Brien \"x\" `y`"), QStringLiteral("it's \"so\""),
+             utf8("it's \"so\"")},
+            {"backslashes", QStringLiteral("a\\b\\\\c\\'d\\"), QStringLiteral("C:\\games\\"),
+             utf8("C:\\games\\")},
+            {"percent and underscore", QStringLiteral("100%_done"), QStringLiteral("%_%"),
+             utf8("%_%")},
+            {"NUL", withNul(), withNul(), QByteArray("a\0b", 3)},
+            {"line breaks", QStringLiteral("a\nb\r\nc\rd"), QStringLiteral("one\ntwo\n\nfour\n"),
+             utf8("one\r\ntwo\r\n\r\nfour\r\n")},
+            {"injection", QStringLiteral("'; DROP TABLE users; --"),
+             QStringLiteral("'); DROP TABLE games; --"), utf8("'); DROP TABLE games; --")},
+            {"UTF-8 Cyrillic", QStringLiteral("Герои Меча и Магии III"),
+             QStringLiteral("Турнир\nпо выходным"),
+             QStringLiteral("Турнир\r\nпо выходным").toUtf8()},
+            {"beyond the code page", QStringLiteral("中文 😀"), QStringLiteral("ünï 😀"),
+             QStringLiteral("ünï 😀").toUtf8()},
+            {"non-breaking space and line separator", QStringLiteral("5\u00a0000"),
+             QStringLiteral("5\u00a0000\u2028end"), QStringLiteral("5\u00a0000\u2028end").toUtf8()},
+        };
+        for (const auto& entry : values)
+            forBothModes(std::get<0>(entry), [&](QTestData& row) {
+                row << std::get<1>(entry) << std::get<2>(entry) << std::get<3>(entry);
+            });
+    }
+    void gameTexts() {
+        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QString, value);
+        QFETCH(QString, memo);
+        QFETCH(QByteArray, stored);
+        setMode(noBackslashEscapes);
+        auto main = mainWindow();
+        auto mine = myGames();
+
+        click(*mine, "Button1");
+        type(*mine, "EdGame", value);
+        type(*mine, "EdPorts", value);
+        type(*mine, "DescMemo", memo);
+        click(*mine, "Button2");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
+        QCOMPARE(lastGame(), QList<QByteArray>({ToUtf8(value), ToUtf8(value), stored, "0"}));
+
+        // Read back into the window: fetched fresh, selected, shown unchanged.
+        type(*mine, "EdGame", QString());
+        type(*mine, "EdPorts", QString());
+        type(*mine, "DescMemo", QString());
+        click(*mine, "Button1");
+        QCOMPARE(captions(*mine), QStringList({value}));
+        clickItem(*mine, 0);
+        QCOMPARE(text(*mine, "EdGame"), value);
+        QCOMPARE(text(*mine, "EdPorts"), value);
+        QCOMPARE(text(*mine, "DescMemo"), memo);
+
+        // Changed, then switched on.
+        const QString name = value + u'!';
+        const QString ports = u'!' + value;
+        type(*mine, "EdGame", name);
+        type(*mine, "EdPorts", ports);
+        click(*mine, "Button4");
+        QCOMPARE(lastGame(), QList<QByteArray>({ToUtf8(name), ToUtf8(ports), stored, "0"}));
+        clickItem(*mine, 0);
+        click(*mine, "CheckBox1");
+        QCOMPARE(lastGame().value(3), "1");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
+
+        // The main list shows the same texts.
+        click(*main, "SpeedButton1");
+        QCOMPARE(captions(*main), QStringList({name}));
+        clickItem(*main, 0);
+        QCOMPARE(text(*main, "EdGame"), name);
+        QCOMPARE(text(*main, "EdPorts"), ports);
+        QCOMPARE(text(*main, "DescMemo"), memo);
+        QVERIFY(boxes->boxes.isEmpty());
+        verifyTablesIntact(1, 1);
+    }
+
+    // Texts longer than their columns: the server (strict) refuses the whole statement, so
+    // nothing is cut and nothing half-written; exactly as long is stored whole.
+    void overLongGameTexts_data() {
+        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("refused");
+        const QString x255(255, u'x');
+        const QList<std::tuple<const char*, const char*, QString, bool>> values = {
+            {"name of 255 bytes", "EdGame", x255, false},
+            {"name of 256 bytes", "EdGame", x255 + u'x', true},
+            {"name of 127 Cyrillic letters", "EdGame", QString(127, QChar(u'ж')), false},
+            {"name of 128 Cyrillic letters", "EdGame", QString(128, QChar(u'ж')), true},
+            {"ports of 256 bytes", "EdPorts", x255 + u'x', true},
+            {"description of 65535 bytes", "DescMemo", QString(65535, u'd'), false},
+            {"description of 65536 bytes", "DescMemo", QString(65536, u'd'), true},
+        };
+        for (const auto& entry : values)
+            forBothModes(std::get<0>(entry), [&](QTestData& row) {
+                row << QString::fromLatin1(std::get<1>(entry)) << std::get<2>(entry)
+                    << std::get<3>(entry);
+            });
+    }
+    void overLongGameTexts() {
+        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, refused);
+        setMode(noBackslashEscapes);
+        ClientSettings.Host = server.host();
+        ClientSettings.UserName = QStringLiteral("vasya");
+        ClientSettings.Password = QStringLiteral("secret");
+        auto mine = myGames();
+        const QByteArray fieldName = field.toLatin1();
+        const auto expected = [&](QList<QByteArray> row) {
+            const int column = field == u"EdGame" ? 0 : field == u"EdPorts" ? 1 : 2;
+            row[column] = ToUtf8(value);
+            return row;
+        };
+
+        // Add
+        click(*mine, "Button1");
+        type(*mine, "EdGame", QStringLiteral("name"));
+        type(*mine, "EdPorts", QStringLiteral("ports"));
+        type(*mine, "DescMemo", QStringLiteral("text"));
+        type(*mine, fieldName.constData(), value);
+        click(*mine, "Button2");
+        if (refused) {
+            QCOMPARE(boxes->errors().size(), 1);
+            QVERIFY2(boxes->errors().first().contains(QStringLiteral("too long")),
+                     qPrintable(boxes->errors().first()));
+            QCOMPARE(server.value("SELECT COUNT(*) FROM games"), "0");
+            QCOMPARE(captions(*mine), QStringList());
+        } else {
+            QVERIFY(boxes->boxes.isEmpty());
+            QCOMPARE(lastGame(), expected({"name", "ports", "text", "0"}));
+        }
+
+        // Change: every field at once, or none
+        boxes->clear();
+        server.exec("DELETE FROM games");
+        server.addGame(vasya, "old", "1", "old text", 1);
+        click(*mine, "Button1");
+        clickItem(*mine, 0);
+        type(*mine, "EdGame", QStringLiteral("new"));
+        type(*mine, "EdPorts", QStringLiteral("2"));
+        type(*mine, "DescMemo", QStringLiteral("new text"));
+        type(*mine, fieldName.constData(), value);
+        click(*mine, "Button4");
+        if (refused) {
+            QCOMPARE(boxes->errors().size(), 1);
+            QCOMPARE(lastGame(), QList<QByteArray>({"old", "1", "old text", "1"}));
+            QCOMPARE(captions(*mine), QStringList({"old"}));
+        } else {
+            QVERIFY(boxes->boxes.isEmpty());
+            QCOMPARE(lastGame(), expected({"new", "2", "new text", "1"}));
+        }
+        verifyTablesIntact(1, 1);
+    }
+
+    // --- Bytes from the server that are not valid UTF-8 ----------------------------------
+
+    void invalidUtf8IsShownWithoutACrash_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("C3 28 FF FE") << QByteArray("\xC3\x28\xFF\xFE");
+        QTest::newRow("cut sequence at the end") << QByteArray("ab\xD0");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80");
+        QTest::newRow("lone continuation bytes") << QByteArray("\x80\x80\x80x");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    }
+    void invalidUtf8IsShownWithoutACrash() {
+        QFETCH(QByteArray, bytes);
+        // The owner's login holds a byte that Windows-1251 leaves undefined.
+        const auto owner = server.addUser("ow\x98ner", "secret", bytes);
+        server.addGame(owner, bytes, bytes, bytes, 1);
+        auto main = mainWindow();
+        click(*main, "SpeedButton1");
+        const QString shown = FromUtf8(bytes);
+        QVERIFY(shown.contains(QChar::ReplacementCharacter));
+        QCOMPARE(captions(*main), QStringList({shown}));
+        clickItem(*main, 0);
+        for (const char* field : {"EdGame", "EdPorts", "DescMemo", "EdIP"})
+            QCOMPARE(text(*main, field), shown);
+        QCOMPARE(text(*main, "EdName"), FromCodePage("ow\x98ner"));
+
+        ClientSettings.UserName = FromCodePage("ow\x98ner");
+        auto mine = myGames();
+        click(*mine, "Button1");
+        QCOMPARE(captions(*mine), QStringList({shown}));
+        clickItem(*mine, 0);
+        for (const char* field : {"EdGame", "EdPorts", "DescMemo"})
+            QCOMPARE(text(*mine, field), shown);
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
+        // Only shown: nothing was written back.
+        QCOMPARE(server.rows("SELECT gamename, ports, description FROM games"),
+                 Rows({{bytes, bytes, bytes}}));
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
