@@ -48,6 +48,9 @@ wait_for() {
   deadline=$((SECONDS + seconds))
   until "$@" >/dev/null 2>&1; do
     ((SECONDS < deadline)) || fail "waited ${seconds}s for $what"
+    if [ -n "${client:-}" ] && [ "${closing:-}" != yes ] && ! kill -0 "$client" 2>/dev/null; then
+      fail "the program ended while waiting for $what"
+    fi
     sleep 0.2
   done
 }
@@ -150,7 +153,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 exec 3>&-
 wait_for 30 "Xvfb" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 log "display $DISPLAY"
 openbox >"$out/openbox.log" 2>&1 &
 pids+=($!)
@@ -252,6 +256,7 @@ sleep 0.5
 shot 13-main-window-restored
 
 log "close the main window"
+closing=yes
 wait_for 30 "the window manager to close the main window" wmctrl -c "$main"
 wait_for 30 "the program to end" process_ended
 wait "$client" || fail "the program ended with status $?"
