@@ -14,7 +14,8 @@ ctest --test-dir "$build" --output-on-failure
 
 asan=${KV_SANITIZE_BUILD_DIR:-$here/build-asan}
 CC=clang CXX=clang++ cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKV_SANITIZE=ON -DKV_FUZZ=ON -DKV_WERROR=ON -DKV_BUILD_BENCHMARKS=OFF -DKV_PACKAGE_TEST=OFF
+  -DKV_SANITIZE=ON -DKV_FUZZ=ON -DKV_WERROR=ON -DKV_BUILD_BENCHMARKS=OFF -DKV_PACKAGE_TEST=OFF \
+  -DKV_APP_TEST=OFF
 cmake --build "$asan" -j"$jobs"
 # Any sanitizer report fails its test.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \

@@ -1,0 +1,291 @@
+#!/usr/bin/env bash
+# Drives the real program under Xvfb, a window manager and a notification area as a user would:
+# first run, registration, check, My games (a Cyrillic game switched on), the list, the tray
+# balloon, closing; then checks the rows it wrote and its settings file byte for byte.
+#   test_app.sh PROGRAM OUTPUT_DIR   (KV_TESTDB_DIR names the running test server)
+# Screenshots of every window it passes through go into OUTPUT_DIR.
+set -euo pipefail
+program=$(realpath "$1")
+out=$2
+here=$(cd "$(dirname "$0")/../.." && pwd)
+db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-names "$@"; }
+
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.log
+host=127.0.0.1:$(cat "$KV_TESTDB_DIR/port")
+login='Тестер'
+password='tajna 42'
+ip='10.0.0.7'
+game='Контра 1.6'
+ports='27015-27020'
+description=$'Заходите вечером\nкарта de_dust2'
+
+# Every process this script starts is ended on the way out, whatever happens.
+pids=()
+work=$(mktemp -d)
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
+shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
+fail() {
+  echo "FAILED: $*"
+  shot failure
+  xwininfo -root -tree | grep -v 'has no name' | head -40 || true
+  echo "--- program output"; cat "$out/kvgames.log" 2>/dev/null || true
+  exit 1
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the test.
+wait_for() {
+  local seconds=$1 what=$2 deadline
+  shift 2
+  deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "waited ${seconds}s for $what"
+    if [ -n "${client:-}" ] && [ "${closing:-}" != yes ] && ! kill -0 "$client" 2>/dev/null; then
+      fail "the program ended while waiting for $what"
+    fi
+    sleep 0.2
+  done
+}
+
+visible_window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
+window_gone() { ! visible_window "$1"; }
+process_ended() { ! kill -0 "$client" 2>/dev/null; }
+
+# The screen position of a window's client area.
+origin() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                           END {print x, y}'
+}
+
+# click TITLE X Y: a left click at client coordinates X, Y of the window with that title.
+click() {
+  local id x y
+  id=$(visible_window "$1") || fail "no window \"$1\" to click in"
+  read -r x y < <(origin "$id")
+  xdotool mousemove --sync $((x + $2)) $((y + $3))
+  xdotool click 1
+}
+
+# Types ASCII text into the focused control.
+type_text() { xdotool type --delay 40 -- "$1"; }
+
+# Pastes TEXT into the focused control: xdotool drops Cyrillic letters when it types them.
+# The clipboard owner serves one request and ends, so the paste has happened when it ends.
+paste_text() {
+  printf '%s' "$1" | xclip -selection clipboard -loops 1 -quiet >/dev/null 2>&1 &
+  local owner=$!
+  sleep 0.2
+  xdotool key ctrl+v
+  local deadline=$((SECONDS + 30))
+  while kill -0 "$owner" 2>/dev/null; do
+    ((SECONDS < deadline)) || { kill "$owner"; fail "the program never took the pasted text"; }
+    sleep 0.1
+  done
+}
+
+# A message box: the application title as caption; small, unlike the main window.
+message_box() {
+  local id w h
+  for id in $(xdotool search --onlyvisible --name '^KV Games$'); do
+    read -r w h < <(xwininfo -id "$id" | awk '/Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h}')
+    if ((w > 60 && h > 40 && w < 500)); then echo "$id"; return 0; fi
+  done
+  return 1
+}
+
+# Waits for a message box, records it as NAME.png and answers it with Enter.
+answer_box() {
+  local id
+  wait_for 60 "the message box $1" message_box
+  id=$(message_box)
+  sleep 0.3
+  shot "$1"
+  xdotool windowactivate --sync "$id" key Return
+  wait_for 30 "the message box $1 to close" bash -c "! xwininfo -id $id | grep -q IsViewable"
+}
+
+# Number of colours in a screen rectangle of a window: 1 while it shows nothing but background.
+colours() {
+  local id x y
+  id=$(visible_window "$1") || return 1
+  read -r x y < <(origin "$id")
+  import -window root -crop "$4x$5+$((x + $2))+$((y + $3))" +repage png:- | identify -format '%k' -
+}
+shows_something() { (($(colours "$@") > 2)); }
+
+# Qt's balloon: a small top-level window of the program near the notification area.
+balloon_window() {
+  local id geom w h x y
+  while read -r id geom; do
+    [[ $geom =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || continue
+    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
+    ((w > 40 && w < 500 && h > 20 && h < 300 && x + w > 1024 - 150 && y + h > 768 - 150)) || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || continue
+    echo "$id"
+    return 0
+  done < <(xwininfo -root -children |
+           sed -n 's/^ *\(0x[0-9a-f]*\) .*("kvgames" "KV Games")  \([0-9x+-]*\) .*/\1 \2/p')
+  return 1
+}
+
+# The program's icon inside the notification area's panel.
+tray_icon() {
+  local panel
+  panel=$(xdotool search --onlyvisible --name '^panel$' | head -1) || return 1
+  xwininfo -id "$panel" -tree | sed -n 's/^ *\(0x[0-9a-f]*\) .*("kvgames" "KV Games").*/\1/p' |
+    head -1 | grep .
+}
+
+# ---------------------------------------------------------------------------------------------
+log "the server at $host starts with no users and no games"
+db -e 'DELETE FROM gamers.games; DELETE FROM gamers.users;'
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 30 "Xvfb" test -s "$work/display"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+log "display $DISPLAY"
+openbox >"$out/openbox.log" 2>&1 &
+pids+=($!)
+# The window manager must be managing the screen before the program maps its windows.
+wait_for 30 "the window manager" wmctrl -m
+trayer --edge bottom --align right --widthtype request --height 24 >"$out/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 30 "the notification area" visible_window panel
+
+# A fresh working folder without a settings file.
+(cd "$work" && exec "$program") >"$out/kvgames.log" 2>&1 &
+client=$!
+pids+=("$client")
+
+log "first run: the settings dialog opens by itself"
+settings='Настройки соединения'
+main='Игры пользователей KALVIRA.'
+mygames='Мои игры'
+wait_for 60 "the settings dialog" visible_window "$settings"
+wait_for 30 "the tray icon" tray_icon
+sleep 0.5
+shot 01-settings-first-run
+
+# Server host (EdHost in GroupBox1), then a new account (Edit2..Edit4 in GroupBox4).
+click "$settings" $((8 + 8 + 92)) $((8 + 32 + 10))
+type_text "$host"
+click "$settings" $((216 + 8 + 60)) $((72 + 32 + 10))
+paste_text "$login"
+click "$settings" $((216 + 8 + 60)) $((72 + 72 + 10))
+type_text "$password"
+click "$settings" $((216 + 8 + 60)) $((72 + 112 + 10))
+type_text "$ip"
+sleep 0.3
+shot 02-settings-registration-typed
+log "registration"
+click "$settings" $((216 + 8 + 60)) $((72 + 144 + 12))
+answer_box 03-box-registered
+[ "$(db -e 'SELECT COUNT(*) FROM gamers.users')" = 1 ] || fail "registration wrote no users row"
+
+log "check, then Ok"
+click "$settings" $((8 + 8 + 93)) $((80 + 96 + 12))
+answer_box 04-box-check-ok
+shot 05-settings-checked
+click "$settings" $((112 + 48)) $((256 + 11))
+wait_for 30 "the settings dialog to close" window_gone "$settings"
+wait_for 30 "the main window" visible_window "$main"
+shot 06-main-window-configured
+
+log "My games: fetch, add a game, switch it on"
+click "$main" $((8 + 36)) $((312 + 11))
+wait_for 30 "the My games window" visible_window "$mygames"
+click "$mygames" $((200 + 52)) $((304 + 12))
+click "$mygames" $((320 + 60)) $((40 + 10))
+paste_text "$game"
+click "$mygames" $((320 + 60)) $((80 + 10))
+type_text "$ports"
+click "$mygames" $((320 + 100)) $((120 + 40))
+paste_text "$description"
+sleep 0.3
+shot 07-mygames-typed
+click "$mygames" $((312 + 37)) $((248 + 12))
+wait_for 30 "the new games row" test "$(db -e 'SELECT COUNT(*) FROM gamers.games')" = 1
+# The fetched list shows the new game as the first icon: select it, then tick "Активна".
+wait_for 30 "the game in My games" shows_something "$mygames" 10 26 293 70
+shot 08-mygames-added
+click "$mygames" $((8 + 40)) $((24 + 20))
+sleep 0.5
+shot 09-mygames-selected
+click "$mygames" $((8 + 8)) $((304 + 8))
+wait_for 30 "the game to be switched on" test "$(db -e 'SELECT enabled FROM gamers.games')" = 1
+sleep 0.5
+shot 10-mygames-active
+click "$mygames" $((440 + 52)) $((288 + 20))
+wait_for 30 "the My games window to close" window_gone "$mygames"
+
+log "main window: refresh shows the game"
+shows_something "$main" 10 34 317 70 && fail "the main list was not empty before the refresh"
+click "$main" $((176 + 36)) $((312 + 11))
+wait_for 30 "the game in the main list" shows_something "$main" 10 34 317 70
+click "$main" $((8 + 40)) $((32 + 20))
+wait_for 30 "the game's details" shows_something "$main" 338 50 117 17
+sleep 0.3
+shot 11-main-window-game
+
+log "hide to the tray and wait for a tick with its balloon (up to two minutes)"
+xdotool windowminimize "$(visible_window "$main")"
+wait_for 30 "the main window to hide" window_gone "$main"
+wait_for 150 "the balloon" balloon_window
+sleep 0.5
+shot 12-balloon
+log "balloon window $(balloon_window) $(xwininfo -id "$(balloon_window)" | awk '/geometry/ {print $NF}')"
+
+log "restore with a double click on the tray icon"
+# Pointer clicks at the icon's place do not reach Qt's embedded icon window under Xvfb;
+# the clicks are sent to that window itself.
+xdotool click --window "$(tray_icon)" --repeat 2 --delay 60 1
+wait_for 30 "the main window to come back" visible_window "$main"
+sleep 0.5
+shot 13-main-window-restored
+
+log "close the main window"
+closing=yes
+wait_for 30 "the window manager to close the main window" wmctrl -c "$main"
+wait_for 30 "the program to end" process_ended
+wait "$client" || fail "the program ended with status $?"
+
+# ---------------------------------------------------------------------------------------------
+log "rows and settings file"
+hex() { od -An -tx1 -v | tr -d ' \n' | tr a-f A-F; }
+login_cp1251=$(printf '%s' "$login" | iconv -f UTF-8 -t CP1251 | hex)
+expect_row() {
+  local got
+  got=$(db -e "$1")
+  [ "$got" = "$2" ] || fail "$3: got [$got], expected [$2]"
+}
+expect_row "SELECT HEX(Login), HEX(Passwd), ip FROM gamers.users" \
+  "$login_cp1251	$(printf '%s' "$password" | hex)	$ip" "users row"
+expect_row "SELECT HEX(g.gamename), g.ports, HEX(g.description), g.enabled
+            FROM gamers.games g JOIN gamers.users u ON u.id = g.user_id" \
+  "$(printf '%s' "$game" | hex)	$ports	$(printf '%s' "${description//$'\n'/$'\r\n'}" | hex)	1" \
+  "games row"
+
+{
+  printf '%s\r\n' "$host"
+  printf '%s' "$login" | iconv -f UTF-8 -t CP1251
+  printf '\r\n%s\r\n60000\r\n1\r\n' "$password"
+} >"$work/expected.cfg"
+cmp "$work/expected.cfg" "$work/KVGames.cfg" || {
+  echo "expected:"; od -c "$work/expected.cfg"
+  echo "written:"; od -c "$work/KVGames.cfg"
+  fail "KVGames.cfg differs"
+}
+[ "$(stat -c %a "$work/KVGames.cfg")" = 600 ] || fail "KVGames.cfg is not readable by its owner only"
+log "the whole session went through; screenshots in $out"
