@@ -5,6 +5,7 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "codepage.h"
+#include "formdriver.h"
 #include "periodictimer.h"
 #include "recorders.h"
 #include "settingsfile.h"
@@ -26,46 +27,8 @@ namespace {
 
 using Rows = QList<QList<QByteArray>>;
 
-template <class T> T* control(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr)
-        qFatal("no control %s", name);
-    return found;
-}
-
-void click(QWidget& window, const char* name) {
-    QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton);
-}
-
-void type(QWidget& window, const char* name, const QString& text) {
-    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-        memo->setPlainText(text);
-    else
-        control<QLineEdit>(window, name)->setText(text);
-}
-
-QString text(QWidget& window, const char* name) {
-    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-        return memo->toPlainText();
-    return control<QLineEdit>(window, name)->text();
-}
-
 bool enabled(QWidget& window, const char* name) {
     return control<QWidget>(window, name)->isEnabled();
-}
-
-QStringList captions(QWidget& window) {
-    const QAbstractItemModel* model = control<QListView>(window, "ListView1")->model();
-    QStringList out;
-    for (int row = 0; row < model->rowCount(); ++row)
-        out << model->index(row, 0).data().toString();
-    return out;
-}
-
-void clickItem(QWidget& window, int row) {
-    auto* view = control<QListView>(window, "ListView1");
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
 // "Добавить", "Удалить", "Изменить", "Активна" of My games.

@@ -6,6 +6,7 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "codepage.h"
+#include "formdriver.h"
 #include "recorders.h"
 #include "settingsfile.h"
 #include "testserver.h"
@@ -22,45 +23,6 @@
 namespace {
 
 using Rows = QList<QList<QByteArray>>;
-
-template <class T> T* control(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr)
-        qFatal("no control %s", name);
-    return found;
-}
-
-void click(QWidget& window, const char* name) {
-    QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton);
-}
-
-void type(QWidget& window, const char* name, const QString& text) {
-    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-        memo->setPlainText(text);
-    else
-        control<QLineEdit>(window, name)->setText(text);
-}
-
-QString text(QWidget& window, const char* name) {
-    // What the memo holds, non-breaking spaces and line separators included.
-    if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-        return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
-    return control<QLineEdit>(window, name)->text();
-}
-
-QStringList captions(QWidget& window) {
-    const QAbstractItemModel* model = control<QListView>(window, "ListView1")->model();
-    QStringList out;
-    for (int row = 0; row < model->rowCount(); ++row)
-        out << model->index(row, 0).data().toString();
-    return out;
-}
-
-void clickItem(QWidget& window, int row) {
-    auto* view = control<QListView>(window, "ListView1");
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 QString withNul() {
     return QStringLiteral("a") + QChar(0) + QStringLiteral("b");
