@@ -54,14 +54,15 @@ class TestPeriodicTimer : public QObject {
         PeriodicTimer timer;
         QSignalSpy ticks(&timer, &PeriodicTimer::timeout);
         QElapsedTimer clock;
-        timer.setInterval(400);
+        timer.setInterval(1000);
         timer.setEnabled(true);
         clock.start();
-        QTest::qWait(250);
-        timer.setInterval(400);
+        QTest::qWait(700);
+        timer.setInterval(1000);
         timer.setEnabled(true);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 1, 2000);
-        QVERIFY2(clock.elapsed() < 600, "the countdown started again");
+        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 1, 3000);
+        // Kept: about 1000 ms from the start; started again it would be about 1700.
+        QVERIFY2(clock.elapsed() < 1500, "the countdown started again");
     }
 
     void changedIntervalStartsAfresh() {
