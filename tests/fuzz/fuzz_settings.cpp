@@ -6,8 +6,8 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray content = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                                       static_cast<qsizetype>(size));
+    const QByteArray content =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TClientSettings settings;
     try {
         ParseSettings(content, settings);
