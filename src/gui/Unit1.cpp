@@ -12,6 +12,7 @@
 #include "periodictimer.h"
 #include "settingsfile.h"
 #include "trayicon.h"
+#include "windowframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -47,17 +47,14 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
       games_(new RecordListModel<cls>([](const cls&) { return listIcon(); }, this)) {
     tray_->setParent(this);
     ui->setupUi(this);
-    // A fixed dialog frame: a caption with the system menu and the close box, no resizing.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    SetDialogBorder(this);
     setWindowIcon(applicationIcon());
     ui->ListView1->setModel(games_);
     ui->ListView1->setGridSize(QSize(76, 64));
     Timer1 = new PeriodicTimer(this);
     buildPopupMenu();
     connectControls();
-    centreOnDesktop();
+    CentreOnDesktop(this);
     Guarded([this] { FormCreate(); });
 }
 
@@ -102,11 +99,6 @@ void TForm1::connectControls() {
         if (id == TrayIconId)
             TrayMessage(mouseMessage);
     });
-}
-
-void TForm1::centreOnDesktop() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->virtualGeometry().center() - rect().center());
 }
 
 void TForm1::setConfiguredItemsEnabled(bool enabled) {

@@ -94,7 +94,6 @@ class TForm1 : public QWidget {
     void tick();
     void buildPopupMenu();
     void connectControls();
-    void centreOnDesktop();
     const cls* selectedRecord() const;
 
     std::unique_ptr<Ui::TForm1> ui;

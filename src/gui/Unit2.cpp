@@ -10,12 +10,12 @@
 #include "passwordstyle.h"
 #include "periodictimer.h"
 #include "settingsfile.h"
+#include "windowframe.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -33,10 +33,7 @@ int minutesFor(std::uint32_t intervalMs, int lowest, int highest) {
 TConnect_Options::TConnect_Options(TForm1* mainWindow, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TConnect_Options>()), Form1(mainWindow) {
     ui->setupUi(this);
-    // A tool window: fixed size, small caption with only the close box.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    SetToolWindowBorder(this);
     CheckBox1 = ui->CheckBox1;
     ShowPasswordAsHashes(ui->EdPasswd);
     // Only the arrows of the up-down control show; the minutes are in the edit beside it.
@@ -44,7 +41,7 @@ TConnect_Options::TConnect_Options(TForm1* mainWindow, QWidget* parent)
         spinText->hide();
     ui->Edit1->installEventFilter(this);
     connectControls();
-    centreOnDesktop();
+    CentreOnDesktop(this);
     Guarded([this] { FormCreate(); });
 }
 
@@ -60,11 +57,6 @@ void TConnect_Options::connectControls() {
     connect(ui->Reg_btn, &QPushButton::clicked, this, &TConnect_Options::Reg_btnClick);
     connect(ui->UpDown1, &QSpinBox::valueChanged, ui->Edit1,
             [this](int minutes) { ui->Edit1->setText(QString::number(minutes)); });
-}
-
-void TConnect_Options::centreOnDesktop() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->virtualGeometry().center() - rect().center());
 }
 
 // --- Lifecycle ---------------------------------------------------------------------------

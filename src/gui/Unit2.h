@@ -58,7 +58,6 @@ class TConnect_Options : public QDialog {
     void Confirm();
     void Register();
     void connectControls();
-    void centreOnDesktop();
 
     std::unique_ptr<Ui::TConnect_Options> ui;
     TForm1* Form1;

@@ -8,13 +8,13 @@
 #include "guard.h"
 #include "messages.h"
 #include "settingsfile.h"
+#include "windowframe.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTextDocument>
 #include <limits>
@@ -59,17 +59,14 @@ TForm3::TForm3(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm3>()),
       games_(new RecordListModel<cls2>(gameIcon, this)) {
     ui->setupUi(this);
-    // A tool-window frame: a small caption with the close box, no resizing.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    SetToolWindowBorder(this);
     // The text fields take names, ports and descriptions of any length.
     ui->EdGame->setMaxLength(std::numeric_limits<int>::max());
     ui->EdPorts->setMaxLength(std::numeric_limits<int>::max());
     ui->ListView1->setModel(games_);
     ui->ListView1->setGridSize(QSize(76, 64));
     connectControls();
-    centreOnDesktop();
+    CentreOnDesktop(this);
     Guarded([this] { FormCreate(); });
 }
 
@@ -88,11 +85,6 @@ void TForm3::connectControls() {
             &TForm3::ListView1Click);
     // Clicks anywhere in the list, also on its empty part, are the list's clicks.
     ui->ListView1->viewport()->installEventFilter(this);
-}
-
-void TForm3::centreOnDesktop() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->virtualGeometry().center() - rect().center());
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {

@@ -51,7 +51,6 @@ class TForm3 : public QWidget {
     void deleteGame();
     void changeGame();
     void connectControls();
-    void centreOnDesktop();
     void setGameControlsEnabled(bool enabled);
     QModelIndex selectedIndex() const;
 

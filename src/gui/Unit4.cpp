@@ -8,10 +8,10 @@
 #include "messages.h"
 #include "passwordstyle.h"
 #include "settingsfile.h"
+#include "windowframe.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -25,10 +25,7 @@ QString checkConnectionText() {
 
 TProfile::TProfile(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TProfile>()) {
     ui->setupUi(this);
-    // A tool window: fixed size, small caption with only the close box.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    SetToolWindowBorder(this);
     ShowPasswordAsHashes(ui->Edit2);
     connect(ui->Button1, &QPushButton::clicked, this, &TProfile::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TProfile::Button2Click);
@@ -42,22 +39,13 @@ void TProfile::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     ++showing_;
-    centreOnScreen();
+    CentreOnScreen(this);
     Guarded([this] { FormShow(); });
 }
 
 void TProfile::keyPressEvent(QKeyEvent* event) {
     // Neither Enter nor Esc acts on the dialog as a whole; only the focused control reacts.
     QWidget::keyPressEvent(event);
-}
-
-void TProfile::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->geometry().center());
-    move(frame.topLeft());
 }
 
 void TProfile::closeAsSoonAsOpened() {

@@ -31,7 +31,6 @@ class TProfile : public QDialog {
   private:
     void FormShow(); // Load
     void Save();
-    void centreOnScreen();
     void closeAsSoonAsOpened();
 
     std::unique_ptr<Ui::TProfile> ui;
