@@ -1,8 +1,8 @@
 // Filling the active games list against a bare Connector/C fetch of the same statement.
-#include "Unit1.h"
-#include "database.h"
+#include "core/database.h"
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <mysql.h>

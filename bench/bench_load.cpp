@@ -11,9 +11,9 @@
 // clients together start R refreshes per second, each client at its own steady interval, as
 // a community of clients on a fixed interval would. Each case stops after --seconds or after
 // --max-refreshes refreshes, whichever comes first.
-#include "apperror.h"
-#include "codepage.h"
-#include "database.h"
+#include "core/apperror.h"
+#include "core/codepage.h"
+#include "core/database.h"
 
 #include <mysql.h>
 

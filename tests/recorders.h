@@ -1,8 +1,8 @@
 // Recording stand-ins for the message boxes and the notification area.
 #pragma once
 
-#include "messages.h"
-#include "trayicon.h"
+#include "gui/messages.h"
+#include "gui/trayicon.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 // The client's own database operations on a three-node Galera cluster, across nodes and
 // through the loss of one node.
-#include "apperror.h"
-#include "codepage.h"
-#include "database.h"
+#include "core/apperror.h"
+#include "core/codepage.h"
+#include "core/database.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,14 +1,14 @@
 // A server stopped in the middle of a session and started again, seen from all four windows;
 // and a long session that must leave no connection and no memory behind.
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "codepage.h"
+#include "core/codepage.h"
+#include "core/periodictimer.h"
+#include "core/settingsfile.h"
 #include "formdriver.h"
-#include "periodictimer.h"
+#include "gui/Unit1.h"
+#include "gui/Unit2.h"
+#include "gui/Unit3.h"
+#include "gui/Unit4.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <QAction>

@@ -1,14 +1,14 @@
 // Hostile text through every field that reaches the server: stored byte for byte, read back
 // unchanged, the tables intact; also with the server's NO_BACKSLASH_ESCAPES mode, and with
 // bytes from the server that are not valid UTF-8.
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "codepage.h"
+#include "core/codepage.h"
+#include "core/settingsfile.h"
 #include "formdriver.h"
+#include "gui/Unit1.h"
+#include "gui/Unit2.h"
+#include "gui/Unit3.h"
+#include "gui/Unit4.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The main window driven by its controls: the list, the details, start-up, tray and timer.
-#include "Unit1.h"
-#include "codepage.h"
-#include "periodictimer.h"
+#include "core/codepage.h"
+#include "core/periodictimer.h"
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The My games window driven by its controls, checked in the database and in the main list.
-#include "Unit1.h"
-#include "Unit3.h"
-#include "codepage.h"
+#include "core/codepage.h"
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
+#include "gui/Unit3.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <QAction>

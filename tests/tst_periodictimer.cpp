@@ -1,5 +1,5 @@
 // The refresh timer: zero never ticks, long periods wait without spinning, re-timing rules.
-#include "periodictimer.h"
+#include "core/periodictimer.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 // The profile dialog driven by its controls: checking the stored credentials and saving changes.
-#include "Unit1.h"
-#include "Unit4.h"
-#include "codepage.h"
+#include "core/codepage.h"
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
+#include "gui/Unit4.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // Closing the main window when its settings file cannot be written: the old file stays whole.
-#include "Unit1.h"
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The connection settings dialog driven by its controls: fill, check, confirm, leave, register.
-#include "Unit1.h"
-#include "Unit2.h"
-#include "codepage.h"
-#include "periodictimer.h"
+#include "core/codepage.h"
+#include "core/periodictimer.h"
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
+#include "gui/Unit2.h"
 #include "recorders.h"
-#include "settingsfile.h"
 #include "testserver.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The settings file: how each kind of file reads, what is written, and failed saves.
-#include "apperror.h"
-#include "codepage.h"
-#include "settingsfile.h"
+#include "core/apperror.h"
+#include "core/codepage.h"
+#include "core/settingsfile.h"
 #include "testserver.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "guard.h"
-#include "messages.h"
-#include "trayicon.h"
+#include "gui/Unit1.h"
+#include "gui/Unit2.h"
+#include "gui/Unit3.h"
+#include "gui/Unit4.h"
+#include "gui/guard.h"
+#include "gui/messages.h"
+#include "gui/trayicon.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,5 +1,5 @@
 // Error classes and the texts the error report shows.
-#include "apperror.h"
+#include "core/apperror.h"
 
 #include <cerrno>
 

@@ -1,5 +1,5 @@
 // Conversions between Qt's text and the bytes that the file and the server hold.
-#include "codepage.h"
+#include "core/codepage.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,8 +1,8 @@
 // Database access through MariaDB Connector/C.
-#include "database.h"
+#include "core/database.h"
 
-#include "apperror.h"
-#include "codepage.h"
+#include "core/apperror.h"
+#include "core/codepage.h"
 
 #include <mysql.h>
 

@@ -1,5 +1,5 @@
 // The periodic timer, in steps that QTimer can hold.
-#include "periodictimer.h"
+#include "core/periodictimer.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 // Reading and writing "KVGames.cfg": five CR LF lines in the code page.
-#include "settingsfile.h"
+#include "core/settingsfile.h"
 
-#include "apperror.h"
-#include "codepage.h"
+#include "core/apperror.h"
+#include "core/codepage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,18 +1,18 @@
 // The main window: the active games list, its details, the tray icon and the periodic refresh.
-#include "Unit1.h"
+#include "gui/Unit1.h"
 
 #include "ui_Unit1.h"
 
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "codepage.h"
-#include "guard.h"
-#include "messages.h"
-#include "periodictimer.h"
-#include "settingsfile.h"
-#include "trayicon.h"
-#include "windowframe.h"
+#include "core/codepage.h"
+#include "core/periodictimer.h"
+#include "core/settingsfile.h"
+#include "gui/Unit2.h"
+#include "gui/Unit3.h"
+#include "gui/Unit4.h"
+#include "gui/guard.h"
+#include "gui/messages.h"
+#include "gui/trayicon.h"
+#include "gui/windowframe.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The main window: the active games list, its details, the tray icon and the periodic refresh.
 #pragma once
 
-#include "database.h"
-#include "gamerecords.h"
+#include "core/database.h"
+#include "gui/gamerecords.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,16 +1,16 @@
 // The connection settings dialog: server, account check, refresh period and registration.
-#include "Unit2.h"
+#include "gui/Unit2.h"
 
 #include "ui_Unit2.h"
 
-#include "Unit1.h"
-#include "codepage.h"
-#include "guard.h"
-#include "messages.h"
-#include "passwordstyle.h"
-#include "periodictimer.h"
-#include "settingsfile.h"
-#include "windowframe.h"
+#include "core/codepage.h"
+#include "core/periodictimer.h"
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
+#include "gui/guard.h"
+#include "gui/messages.h"
+#include "gui/passwordstyle.h"
+#include "gui/windowframe.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

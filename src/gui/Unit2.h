@@ -1,7 +1,7 @@
 // The connection settings dialog: server, account check, refresh period and registration.
 #pragma once
 
-#include "database.h"
+#include "core/database.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,14 +1,14 @@
 // The My games window: the configured user's own announcements, added, changed, deleted
 // and switched on or off.
-#include "Unit3.h"
+#include "gui/Unit3.h"
 
 #include "ui_Unit3.h"
 
-#include "codepage.h"
-#include "guard.h"
-#include "messages.h"
-#include "settingsfile.h"
-#include "windowframe.h"
+#include "core/codepage.h"
+#include "core/settingsfile.h"
+#include "gui/guard.h"
+#include "gui/messages.h"
+#include "gui/windowframe.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

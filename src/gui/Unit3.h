@@ -2,8 +2,8 @@
 // and switched on or off.
 #pragma once
 
-#include "database.h"
-#include "gamerecords.h"
+#include "core/database.h"
+#include "gui/gamerecords.h"
 
 #include <QPersistentModelIndex>
 #include <QWidget>

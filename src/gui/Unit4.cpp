@@ -1,14 +1,14 @@
 // The profile dialog: the configured user's login, password and IP address, checked and saved.
-#include "Unit4.h"
+#include "gui/Unit4.h"
 
 #include "ui_Unit4.h"
 
-#include "codepage.h"
-#include "guard.h"
-#include "messages.h"
-#include "passwordstyle.h"
-#include "settingsfile.h"
-#include "windowframe.h"
+#include "core/codepage.h"
+#include "core/settingsfile.h"
+#include "gui/guard.h"
+#include "gui/messages.h"
+#include "gui/passwordstyle.h"
+#include "gui/windowframe.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

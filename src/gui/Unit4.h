@@ -1,7 +1,7 @@
 // The profile dialog: the configured user's login, password and IP address, checked and saved.
 #pragma once
 
-#include "database.h"
+#include "core/database.h"
 
 #include <QDialog>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The handlers' guard and the wait cursor.
-#include "guard.h"
+#include "gui/guard.h"
 
-#include "database.h"
+#include "core/database.h"
 
 #include <QCursor>
 #include <QGuiApplication>

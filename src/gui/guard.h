@@ -1,8 +1,8 @@
 // Guarded event handlers: no exception leaves a handler into Qt's event loop.
 #pragma once
 
-#include "apperror.h"
-#include "messages.h"
+#include "core/apperror.h"
+#include "gui/messages.h"
 
 #include <QString>
 #include <exception>

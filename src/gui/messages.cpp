@@ -1,7 +1,7 @@
 // Message boxes through QMessageBox.
-#include "messages.h"
+#include "gui/messages.h"
 
-#include "apperror.h"
+#include "core/apperror.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // Password edits that hide each typed character behind a '#'.
-#include "passwordstyle.h"
+#include "gui/passwordstyle.h"
 
 #include <QLineEdit>
 

@@ -1,5 +1,5 @@
 // The notification area through QSystemTrayIcon.
-#include "trayicon.h"
+#include "gui/trayicon.h"
 
 #include <QSystemTrayIcon>
 

@@ -1,5 +1,5 @@
 // The windows' frames and places: fixed dialog and tool-window borders, centring.
-#include "windowframe.h"
+#include "gui/windowframe.h"
 
 #include <QGuiApplication>
 #include <QScreen>

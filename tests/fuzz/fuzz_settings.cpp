@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a settings file must read without a crash or an undefined step.
-#include "apperror.h"
-#include "settingsfile.h"
+#include "core/apperror.h"
+#include "core/settingsfile.h"
 
 #include <cstddef>
 #include <cstdint>
