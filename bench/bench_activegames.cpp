@@ -3,6 +3,7 @@
 #include "core/settingsfile.h"
 #include "gui/Unit1.h"
 #include "recorders.h"
+#include "scratch.h"
 #include "testserver.h"
 
 #include <mysql.h>
@@ -21,13 +22,19 @@ void fillServer(std::int64_t games) {
     if (games == gamesOnServer)
         return;
     server->reset();
-    server->exec("INSERT INTO gamers.users (Login, Passwd, ip) SELECT CONCAT('user', seq), 'pw', "
-                 "CONCAT('10.0.', seq DIV 250, '.', seq MOD 250) FROM seq_1_to_100");
-    server->exec("INSERT INTO gamers.games (gamename, user_id, ports, description, enabled) "
-                 "SELECT CONCAT(X'D093D0B5D180D0BED0B820', seq), 1 + seq MOD 100, '27015-27020', "
-                 "CONCAT('Game number ', seq, X'0D0A', 'second line of the description'), 1 "
-                 "FROM seq_1_to_" +
-                 QByteArray::number(static_cast<qlonglong>(games)));
+    server->exec("SET @games = " + QByteArray::number(static_cast<qlonglong>(games)));
+    QFile board(QStringLiteral(KV_BENCH_BOARD));
+    if (!board.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", KV_BENCH_BOARD);
+    // One statement at a time; the file's comments and blank lines are no statements.
+    for (const QByteArray& statement : board.readAll().split(';')) {
+        QByteArray sql;
+        for (const QByteArray& line : statement.split('\n'))
+            if (!line.trimmed().startsWith("--"))
+                sql += line + '\n';
+        if (!sql.trimmed().isEmpty())
+            server->exec(sql);
+    }
     gamesOnServer = games;
 }
 

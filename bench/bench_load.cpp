@@ -12,7 +12,7 @@
 // a community of clients on a fixed interval would. Each case stops after --seconds or after
 // --max-refreshes refreshes, whichever comes first.
 #include "core/apperror.h"
-#include "core/codepage.h"
+#include "core/board.h"
 #include "core/database.h"
 
 #include <mysql.h>
@@ -51,19 +51,8 @@ struct CaseResult {
 
 // One refresh, as the client's timer runs it; the number of rows read.
 long refresh(DbConnection& connection, DbQuery& query, const QString& host) {
-    auto session = OpenConnection(connection, query, host);
-    query.setSql(Sql::ListActiveGames());
-    query.open();
-    long rows = 0;
-    for (; !query.eof(); query.next()) {
-        const QString name = FromUtf8(query.text(0));
-        const QString ip = FromCodePage(query.text(1));
-        const QString ports = FromUtf8(query.text(2));
-        const QString description = FromStoredLines(FromUtf8(query.text(3)));
-        const QString login = FromCodePage(query.text(4));
-        ++rows;
-    }
-    return rows;
+    std::vector<cls> games;
+    return Board::ListActiveGames({connection, query, host}, games);
 }
 
 double percentile(const std::vector<double>& sorted, double fraction) {

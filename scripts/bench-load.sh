@@ -13,17 +13,8 @@ db=$build/loaddb
 cluster=$build/loadcluster
 trap '"$here/scripts/dbserver.sh" stop "$db"; "$here/scripts/cluster.sh" stop "$cluster"' EXIT
 
-# 100 users with 2 active games each, names and descriptions as the client writes them. The
-# games pick their owners by rank: a cluster hands out ids with gaps (one residue per node).
-board="USE gamers;
-INSERT INTO users (Login, Passwd, ip) SELECT CONCAT('user', seq), 'pw',
-  CONCAT('10.0.', seq DIV 250, '.', seq MOD 250) FROM seq_1_to_100;
-INSERT INTO games (gamename, user_id, ports, description, enabled)
-  SELECT CONCAT(X'D093D0B5D180D0BED0B820', seq), owner.id, '27015-27020',
-  CONCAT('Game number ', seq, X'0D0A', 'second line of the description'), 1
-  FROM seq_1_to_200
-  JOIN (SELECT id, ROW_NUMBER() OVER (ORDER BY id) AS n FROM users) AS owner
-    ON owner.n = 1 + seq MOD 100;"
+# 100 users with 2 active games each: the benchmarks' board.
+board="SET @games = 200; source $here/bench/board.sql"
 
 hosts() { paste -sd, -; }
 

@@ -10,12 +10,12 @@ jobs=$(nproc)
 build=${KV_BUILD_DIR:-$here/build}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure
+# The tests that change this machine (installing the package, mounting small disks) run here.
+KV_MACHINE_TESTS=1 ctest --test-dir "$build" --output-on-failure
 
 asan=${KV_SANITIZE_BUILD_DIR:-$here/build-asan}
 CC=clang CXX=clang++ cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKV_SANITIZE=ON -DKV_FUZZ=ON -DKV_WERROR=ON -DKV_BUILD_BENCHMARKS=OFF -DKV_PACKAGE_TEST=OFF \
-  -DKV_APP_TEST=OFF
+  -DKV_SANITIZE=ON -DKV_FUZZ=ON -DKV_WERROR=ON -DKV_BUILD_BENCHMARKS=OFF -DKV_APP_TEST=OFF
 cmake --build "$asan" -j"$jobs"
 # Any sanitizer report fails its test.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \

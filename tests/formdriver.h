@@ -1,27 +1,40 @@
 // Driving the real windows in tests: controls by name, clicks, typing and reading back.
 #pragma once
 
+#include "core/database.h"
+#include "core/periodictimer.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextDocument>
 #include <QWidget>
 
-template <class T> T* control(QWidget& window, const char* name) {
+template <class T> T* control(const QWidget& window, const char* name) {
     T* found = window.findChild<T*>(QString::fromLatin1(name));
     if (found == nullptr)
         qFatal("no control %s", name);
     return found;
 }
 
-inline void click(QWidget& window, const char* name) {
+inline QLineEdit* edit(const QWidget& window, const char* name) {
+    return control<QLineEdit>(window, name);
+}
+
+inline bool isEnabled(const QWidget& window, const char* name) {
+    return control<QWidget>(window, name)->isEnabled();
+}
+
+inline void click(const QWidget& window, const char* name) {
     QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton);
 }
 
-inline void type(QWidget& window, const char* name, const QString& text) {
+inline void type(const QWidget& window, const char* name, const QString& text) {
     if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
         memo->setPlainText(text);
     else
@@ -29,23 +42,50 @@ inline void type(QWidget& window, const char* name, const QString& text) {
 }
 
 // What a field holds; for a memo, non-breaking spaces and line separators included.
-inline QString text(QWidget& window, const char* name) {
+inline QString text(const QWidget& window, const char* name) {
     if (auto* memo = window.findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
         return memo->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
     return control<QLineEdit>(window, name)->text();
 }
 
+inline QListView* list(const QWidget& window) {
+    return control<QListView>(window, "ListView1");
+}
+
 // The captions of the window's list "ListView1", in order.
-inline QStringList captions(QWidget& window) {
-    const QAbstractItemModel* model = control<QListView>(window, "ListView1")->model();
+inline QStringList captions(const QWidget& window) {
+    const QAbstractItemModel* model = list(window)->model();
     QStringList out;
     for (int row = 0; row < model->rowCount(); ++row)
         out << model->index(row, 0).data().toString();
     return out;
 }
 
-inline void clickItem(QWidget& window, int row) {
-    auto* view = control<QListView>(window, "ListView1");
+inline void clickItem(const QWidget& window, int row) {
+    QListView* view = list(window);
     const QRect rect = view->visualRect(view->model()->index(row, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A tray menu item ("N1" … "N5", "RestoreItem", "HideItem", "FileExitItem1") or the menu.
+inline QAction* menuItem(const QWidget& window, const char* name) {
+    return control<QAction>(window, name);
+}
+inline QMenu* popupMenu(const QWidget& window) {
+    return control<QMenu>(window, "PopupMenu1");
+}
+
+// The main window's refresh timer.
+inline PeriodicTimer* refreshTimer(const QWidget& window) {
+    return control<PeriodicTimer>(window, "Timer1");
+}
+
+// A window's own query ("quer", "query", "quer2", "quer3").
+inline DbQuery* query(const QWidget& window, const char* name) {
+    return control<DbQuery>(window, name);
+}
+
+// Whether a window's own connection ("Connex", "Connex2", …) is open.
+inline bool connectionOpen(const QWidget& window, const char* name) {
+    return control<DbConnection>(window, name)->connected();
 }

@@ -150,12 +150,3 @@ void PrivateServer::run(const QString& command) {
         throw std::runtime_error("dbserver.sh " + command.toStdString() + " failed in " +
                                  dir_.toStdString());
 }
-
-ScratchDir::ScratchDir() : previous_(QDir::currentPath()) {
-    if (!dir_.isValid() || !QDir::setCurrent(dir_.path()))
-        throw std::runtime_error("no scratch directory");
-}
-
-ScratchDir::~ScratchDir() {
-    QDir::setCurrent(previous_);
-}

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 #include <cstdint>
 
 struct st_mysql;
@@ -62,17 +61,4 @@ class PrivateServer {
   private:
     void run(const QString& command);
     QString dir_;
-};
-
-// Runs a test inside a fresh temporary working directory, where the settings file lives.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    QString path() const { return dir_.path(); }
-    QString file(const QString& name) const { return dir_.filePath(name); }
-
-  private:
-    QTemporaryDir dir_;
-    QString previous_;
 };

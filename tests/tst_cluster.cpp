@@ -1,13 +1,13 @@
 // The client's own database operations on a three-node Galera cluster, across nodes and
 // through the loss of one node.
 #include "core/apperror.h"
+#include "core/board.h"
 #include "core/codepage.h"
 #include "core/database.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <optional>
 
 namespace {
 
@@ -27,76 +27,64 @@ QString nodeHost(int node) {
     return QStringLiteral("127.0.0.1:") + QString::fromLatin1(port.readAll().trimmed());
 }
 
-// One client: its connection, its query and the host it is pointed at.
+// One client: its connection, its query and the host it is pointed at, running the client's
+// own operations.
 struct Client {
     explicit Client(QString host_) : host(std::move(host_)) {}
 
-    DbSession open() { return OpenConnection(connection, query, host); }
+    Board::Link link() { return {connection, query, host}; }
 
-    std::int64_t registerUser(const QString& login, const QString& password, const QString& ip) {
-        auto session = open();
-        if (FindUserRow(query, ToCodePage(login)))
+    std::int64_t registerUser(const QString& login, const QString& password_, const QString& ip) {
+        if (Board::RegisterUser(link(), login, password_, ip) != Board::Registration::Registered)
             throw AppError(QStringLiteral("login taken"));
-        query.setSql(
-            Sql::AddUser(connection, ToCodePage(login), ToCodePage(password), ToCodePage(ip)));
-        query.execute();
+        password = password_;
         return userId(login);
     }
 
     std::int64_t userId(const QString& login) {
-        auto session = open();
-        const std::optional<TUserRow> user = FindUserRow(query, ToCodePage(login));
-        if (!user)
+        const Board::UserCheck user = Board::CheckUser(link(), login, password);
+        if (user.outcome == Board::UserCheck::Outcome::UnknownUser)
             throw AppError(QStringLiteral("no such user"));
-        return user->id;
+        return user.id;
     }
 
-    // Adds the game, finds its id in the user's list, and makes it active.
-    std::int64_t addActiveGame(std::int64_t user, const QString& name, const QString& ports,
-                               const QString& shownDescription) {
-        auto session = open();
-        query.setSql(Sql::AddGame(connection, ToUtf8(name), user, ToUtf8(ports),
-                                  ToUtf8(ToStoredLines(shownDescription))));
-        query.execute();
+    // Adds the game as "Мои игры" does, finds it in the user's list, and makes it active.
+    std::int64_t addActiveGame(std::int64_t user, const QString& login, const QString& name,
+                               const QString& ports, const QString& shownDescription) {
+        Board::AddGame(link(), user, name, ports, shownDescription);
+        std::vector<cls2> games;
+        Board::ListUserGames(link(), login, password, games);
         std::int64_t id = 0;
-        query.setSql(Sql::ListUserGames(user));
-        query.open();
-        for (; !query.eof(); query.next())
-            if (query.text(0) == ToUtf8(name))
-                id = query.integer(6);
-        query.close();
+        for (const cls2& game : games)
+            if (game.gamename == name)
+                id = game.id;
         if (id == 0)
             throw AppError(QStringLiteral("the new game is not in the user's list"));
-        query.setSql(Sql::SetGameEnabled(true, id));
-        query.execute();
+        Board::SetGameEnabled(link(), id, true);
         return id;
     }
 
-    // The active list's rows, each column's bytes as the server sent them.
+    // The active list as the main window gets it, each field as the bytes the server sent.
     QList<QByteArrayList> activeGames() {
-        auto session = open();
-        query.setSql(Sql::ListActiveGames());
-        query.open();
+        std::vector<cls> games;
+        Board::ListActiveGames(link(), games);
         QList<QByteArrayList> rows;
-        for (; !query.eof(); query.next()) {
-            QByteArrayList row;
-            for (int column = 0; column < 6; ++column)
-                row << query.text(column);
-            rows << row;
-        }
+        for (const cls& game : games)
+            rows << QByteArrayList{ToUtf8(game.gamename), ToUtf8(game.ip), ToUtf8(game.ports),
+                                   ToUtf8(game.description), ToCodePage(game.login)};
         return rows;
     }
 
     DbConnection connection;
     DbQuery query{connection};
     QString host;
+    QString password; // of the account this client registered
 };
 
 // The row the active list shows for a game, as bytes on the wire.
 QByteArrayList expectedRow(const QString& name, const QString& ip, const QString& ports,
                            const QString& description, const QString& login) {
-    return {ToUtf8(name),        ToCodePage(ip),    ToUtf8(ports),
-            ToUtf8(description), ToCodePage(login), QByteArray("1")};
+    return {ToUtf8(name), ToUtf8(ip), ToUtf8(ports), ToUtf8(description), ToCodePage(login)};
 }
 
 void killNode(int node) {
@@ -156,12 +144,13 @@ class TestCluster : public QObject {
         const std::int64_t user = registering.registerUser(login, QStringLiteral("пароль"), ip);
 
         Client adding(nodeHost(addOn));
+        adding.password = registering.password;
         QCOMPARE(adding.userId(login), user);
-        adding.addActiveGame(user, gameName, ports, description);
+        adding.addActiveGame(user, login, gameName, ports, description);
 
         Client listing(nodeHost(listOn));
         const QByteArrayList expected = {gameName.toUtf8(), ip.toLatin1(), ports.toLatin1(),
-                                         storedDescription, loginBytes,    QByteArray("1")};
+                                         storedDescription, loginBytes};
         QVERIFY(listing.activeGames().contains(expected));
     }
 
@@ -173,8 +162,8 @@ class TestCluster : public QObject {
             QStringLiteral("Выживший"), QStringLiteral("pw"), QStringLiteral("10.2.0.1"));
         killNode(3);
 
-        survivor.addActiveGame(user, QStringLiteral("После падения"), QStringLiteral("7777"),
-                               QStringLiteral("узел 3 лёг"));
+        survivor.addActiveGame(user, QStringLiteral("Выживший"), QStringLiteral("После падения"),
+                               QStringLiteral("7777"), QStringLiteral("узел 3 лёг"));
         const QByteArrayList written = expectedRow(
             QStringLiteral("После падения"), QStringLiteral("10.2.0.1"), QStringLiteral("7777"),
             QStringLiteral("узел 3 лёг"), QStringLiteral("Выживший"));
@@ -189,9 +178,11 @@ class TestCluster : public QObject {
         QVERIFY(!stranded.connection.connected());
 
         stranded.host = nodeHost(2);
+        stranded.password = survivor.password;
         QVERIFY(stranded.activeGames().contains(written));
-        const std::int64_t game = stranded.addActiveGame(
-            user, QStringLiteral("Второй узел"), QStringLiteral("27960"), QStringLiteral("тоже"));
+        const std::int64_t game =
+            stranded.addActiveGame(user, QStringLiteral("Выживший"), QStringLiteral("Второй узел"),
+                                   QStringLiteral("27960"), QStringLiteral("тоже"));
         QVERIFY(game > 0);
         QCOMPARE(survivor.activeGames().size(), stranded.activeGames().size());
     }

@@ -1,24 +1,20 @@
-// A server stopped in the middle of a session and started again, seen from all four windows;
-// and a long session that must leave no connection and no memory behind.
+// The server out of reach: at start-up, stopped in the middle of a session and started again
+// (seen from all four windows), and for a while; and a long session that must leave no
+// connection and no memory behind.
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
+#include "fixture.h"
 #include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
-#include "recorders.h"
-#include "testserver.h"
+#include "gui/wiring.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
-#include <QListView>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -27,15 +23,11 @@ namespace {
 
 using Rows = QList<QList<QByteArray>>;
 
-bool enabled(QWidget& window, const char* name) {
-    return control<QWidget>(window, name)->isEnabled();
-}
-
 // "Добавить", "Удалить", "Изменить", "Активна" of My games.
 QList<bool> gameControls(QWidget& window) {
     QList<bool> out;
     for (const char* name : {"Button2", "Button3", "Button4", "CheckBox1"})
-        out << enabled(window, name);
+        out << isEnabled(window, name);
     return out;
 }
 
@@ -88,8 +80,8 @@ class TestFaults : public QObject {
     Q_OBJECT
     std::unique_ptr<PrivateServer> privateServer;
     std::unique_ptr<TestServer> server; // root on the private server; renewed after a restart
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
+    RecordingMessages* boxes = nullptr;
     RecordingTray* tray = nullptr;
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TConnect_Options> options;
@@ -136,7 +128,7 @@ class TestFaults : public QObject {
         profile->show();
         QCoreApplication::processEvents();
     }
-    void tick() { emit form1->Timer1->timeout(); }
+    void tick() { emit refreshTimer(*form1)->timeout(); }
     void defineOperations();
 
   private slots:
@@ -146,21 +138,16 @@ class TestFaults : public QObject {
         privateServer = std::make_unique<PrivateServer>(QStringLiteral("faultsdb"));
         server = std::make_unique<TestServer>(privateServer->dir());
         sampleData();
-        dir = std::make_unique<ScratchDir>();
-        QFile file(QString::fromLatin1(SettingsFileName));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ToCodePage(server->host()) + "\r\nvasya\r\nsecret\r\n60000\r\n1\r\n");
-        file.close();
-        boxes = std::make_unique<RecordingMessages>();
+        fixture = std::make_unique<ClientFixture>();
+        boxes = &fixture->boxes;
+        WriteSettingsFile(server->host());
         // The windows as the program makes them, in its order; they live through every test.
         tray = new RecordingTray;
         form1 = std::make_unique<TForm1>(tray);
-        options = std::make_unique<TConnect_Options>(form1.get());
-        form1->setConnectOptions(options.get());
+        options = std::make_unique<TConnect_Options>();
         form3 = std::make_unique<TForm3>();
-        form1->setMyGames(form3.get());
         profile = std::make_unique<TProfile>();
-        form1->setProfile(profile.get());
+        ConnectWindows(*form1, *options, *form3, *profile);
         for (QWidget* w : std::initializer_list<QWidget*>{form1.get(), options.get(), form3.get(),
                                                           profile.get()})
             w->setAttribute(Qt::WA_DontShowOnScreen);
@@ -175,8 +162,7 @@ class TestFaults : public QObject {
         form3.reset();
         options.reset();
         form1.reset();
-        boxes.reset();
-        dir.reset();
+        fixture.reset();
         server.reset();
         privateServer.reset(); // stops the server
     }
@@ -194,7 +180,7 @@ class TestFaults : public QObject {
         profile->hide();
         options->hide();
         form3->close();
-        if (!form1->WindowShown)
+        if (!form1->windowShown())
             form1->RestoreItemClick();
     }
 
@@ -230,6 +216,41 @@ class TestFaults : public QObject {
         op.checkWorked();
     }
 
+    // A configured start while the server is out of reach: the report, an empty list, and
+    // the window waits for the settings dialog's confirmation.
+    void startUpWithTheServerDown() {
+        ScratchDir elsewhere;
+        WriteSettingsFile(TestServer::deadHost());
+        auto* ownTray = new RecordingTray;
+        TForm1 w(ownTray);
+        QCOMPARE(boxes->errors().size(), 1);
+        QCOMPARE(captions(w), QStringList());
+        QVERIFY(!refreshTimer(w)->enabled());
+        QVERIFY(!menuItem(w, "N4")->isEnabled());
+        QCOMPARE(ownTray->added, QList<int>({1}));
+        QVERIFY(!ClientSettings.FirstRun);
+    }
+
+    // While a tick's error report is open, further ticks wait: one report, not a pile.
+    void anOutageGivesOneOpenErrorReport() {
+        ScratchDir elsewhere;
+        WriteSettingsFile(server->host());
+        TForm1 w(new RecordingTray);
+        ClientSettings.Host = TestServer::deadHost();
+        int ticksWhileOpen = 0;
+        boxes->whileOpen = [&](const RecordingMessages::Box&) {
+            const auto before = boxes->boxes.size();
+            QTest::qWait(300); // the report's own event loop; the timer keeps firing
+            ticksWhileOpen += static_cast<int>(boxes->boxes.size() - before);
+        };
+        refreshTimer(w)->setInterval(20);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes->boxes.size() >= 2, 5000);
+        refreshTimer(w)->setEnabled(false);
+        boxes->whileOpen = nullptr;
+        QCOMPARE(boxes->mostOpenAtOnce, 1);
+        QCOMPARE(ticksWhileOpen, 0);
+    }
+
     void aThousandOperationsLeaveNoConnectionAndNoMemoryBehind();
 };
 
@@ -251,22 +272,22 @@ void TestFaults::defineOperations() {
             QCOMPARE(captions(main), QStringList());
             QCOMPARE(text(main, "EdGame"), QStringLiteral("Quake"));
             QCOMPARE(text(main, "EdPorts"), QStringLiteral("27960"));
-            QVERIFY(main.Timer1->enabled());
+            QVERIFY(refreshTimer(main)->enabled());
         },
         [&] { QCOMPARE(captions(main), QStringList({"Quake"})); }};
 
     operations[QStringLiteral("main: timer tick while hidden")] = {
         [&] {
             main.HideItemClick();
-            QVERIFY(!main.WindowShown);
+            QVERIFY(!main.windowShown());
         },
         [&] { tick(); },
         [&] {
             QCOMPARE(captions(main), QStringList());
             QVERIFY(tray->balloons.isEmpty());
             // The timer goes on: the next tick tries again.
-            QVERIFY(main.Timer1->enabled());
-            QCOMPARE(main.Timer1->interval(), 60000u);
+            QVERIFY(refreshTimer(main)->enabled());
+            QCOMPARE(refreshTimer(main)->interval(), 60000u);
         },
         [&] {
             QCOMPARE(captions(main), QStringList({"Quake"}));
@@ -280,17 +301,33 @@ void TestFaults::defineOperations() {
             // A change of the password takes "Ok" away until the next successful check.
             type(settings, "EdPasswd", QStringLiteral("secret!"));
             type(settings, "EdPasswd", QStringLiteral("secret"));
-            QVERIFY(!enabled(settings, "ok_btn"));
+            QVERIFY(!isEnabled(settings, "ok_btn"));
         },
         [&] { click(settings, "Prov_btn"); },
         [&] {
-            QVERIFY(!enabled(settings, "ok_btn"));
+            QVERIFY(!isEnabled(settings, "ok_btn"));
             QVERIFY(settings.isVisible());
             QCOMPARE(text(settings, "EdLogin"), QStringLiteral("vasya"));
         },
         [&] {
             QCOMPARE(boxes->messages(), QStringList({"OK"}));
-            QVERIFY(enabled(settings, "ok_btn"));
+            QVERIFY(isEnabled(settings, "ok_btn"));
+        }};
+
+    operations[QStringLiteral("settings: Проверить, Ok available")] = {
+        [&] {
+            settings.show();
+            QVERIFY(isEnabled(settings, "ok_btn"));
+        },
+        [&] { click(settings, "Prov_btn"); },
+        [&] {
+            // A failed check takes nothing away.
+            QVERIFY(isEnabled(settings, "ok_btn"));
+            QVERIFY(!connectionOpen(settings, "Connex2"));
+        },
+        [&] {
+            QCOMPARE(boxes->messages(), QStringList({"OK"}));
+            QVERIFY(isEnabled(settings, "ok_btn"));
         }};
 
     operations[QStringLiteral("settings: Зарегистрироваться")] = {
@@ -299,7 +336,7 @@ void TestFaults::defineOperations() {
             type(settings, "Edit2", QStringLiteral("petya"));
             type(settings, "Edit3", QStringLiteral("pw"));
             type(settings, "Edit4", QStringLiteral("10.2.2.2"));
-            QVERIFY(enabled(settings, "ok_btn"));
+            QVERIFY(isEnabled(settings, "ok_btn"));
         },
         [&] { click(settings, "Reg_btn"); },
         [&] {
@@ -308,7 +345,7 @@ void TestFaults::defineOperations() {
             QCOMPARE(text(settings, "Edit3"), QStringLiteral("pw"));
             QCOMPARE(text(settings, "Edit4"), QStringLiteral("10.2.2.2"));
             QCOMPARE(text(settings, "EdLogin"), QStringLiteral("vasya"));
-            QVERIFY(enabled(settings, "ok_btn"));
+            QVERIFY(isEnabled(settings, "ok_btn"));
         },
         [&] {
             QCOMPARE(boxes->messages(), QStringList({"Вы были успешно зарегестрированы."}));
@@ -411,6 +448,12 @@ void TestFaults::defineOperations() {
             QVERIFY(prof.isVisible());
             QCOMPARE(text(prof, "Edit1"), QStringLiteral("vasya"));
             QCOMPARE(text(prof, "Edit3"), QStringLiteral("10.1.1.1"));
+            type(prof, "Edit1", QStringLiteral("petr"));
+            type(prof, "Edit2", QStringLiteral("new-pass"));
+            click(prof, "Button1");
+            QCOMPARE(boxes->messages(), QStringList({"Проверьти настройки подключения."}));
+            QVERIFY(sameSettings(ClientSettings, configured));
+            QVERIFY(prof.isVisible());
             prof.hide();
         },
         [&] {

@@ -3,13 +3,12 @@
 // bytes from the server that are not valid UTF-8.
 #include "core/codepage.h"
 #include "core/settingsfile.h"
+#include "fixture.h"
 #include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
-#include "recorders.h"
-#include "testserver.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -41,8 +40,8 @@ void forBothModes(const char* name, const std::function<void(QTestData&)>& colum
 class TestHostile : public QObject {
     Q_OBJECT
     TestServer server;
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
+    RecordingMessages* boxes = nullptr;
     std::int64_t vasya = 0;
 
     void setMode(bool noBackslashEscapes) {
@@ -82,16 +81,14 @@ class TestHostile : public QObject {
   private slots:
     void init() {
         server.exec("SET GLOBAL sql_mode = DEFAULT");
-        server.reset();
+        // No settings file: the main window stays empty.
+        fixture = std::make_unique<ClientFixture>(&server);
+        boxes = &fixture->boxes;
         vasya = server.addUser("vasya", "secret", "10.1.1.1");
-        ClientSettings = TClientSettings{};
-        dir = std::make_unique<ScratchDir>(); // no settings file: the main window stays empty
-        boxes = std::make_unique<RecordingMessages>();
     }
     void cleanup() {
         server.exec("SET GLOBAL sql_mode = DEFAULT");
-        boxes.reset();
-        dir.reset();
+        fixture.reset();
     }
 
     // --- Login, password and IP address: registration, check, profile, main list ----------
@@ -122,7 +119,7 @@ class TestHostile : public QObject {
         const QString login = value.left(45);
         const QString ip = value.left(15);
 
-        TConnect_Options settings(nullptr);
+        TConnect_Options settings;
         settings.setAttribute(Qt::WA_DontShowOnScreen);
         settings.show();
         type(settings, "Edit2", value);
@@ -183,7 +180,7 @@ class TestHostile : public QObject {
     void charactersOutsideTheCodePage() {
         const QString value = QStringLiteral("中文😀");
         QCOMPARE(ToCodePage(value), QByteArray("\x1a\x1a\x1a"));
-        TConnect_Options settings(nullptr);
+        TConnect_Options settings;
         settings.setAttribute(Qt::WA_DontShowOnScreen);
         settings.show();
         ClientSettings.Host = server.host();
@@ -219,7 +216,7 @@ class TestHostile : public QObject {
         QFETCH(QString, login);
         setMode(noBackslashEscapes);
         ClientSettings.Host = server.host();
-        TConnect_Options settings(nullptr);
+        TConnect_Options settings;
         settings.setAttribute(Qt::WA_DontShowOnScreen);
         settings.show();
         type(settings, "EdLogin", login);

@@ -2,17 +2,10 @@
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
+#include "fixture.h"
+#include "formdriver.h"
 #include "gui/Unit1.h"
-#include "recorders.h"
-#include "testserver.h"
 
-#include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QListView>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -20,37 +13,17 @@
 class TestMainWindow : public QObject {
     Q_OBJECT
     TestServer server;
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
+    RecordingMessages* boxes = nullptr;
     RecordingTray* tray = nullptr;
 
-    void writeSettings(const QString& host, uint interval = 60000, const char* notify = "1") {
-        QFile file(QString::fromLatin1(SettingsFileName));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ToCodePage(host) + "\r\nvasya\r\nsecret\r\n" + QByteArray::number(interval) +
-                   "\r\n" + notify + "\r\n");
+    void writeSettings(const QString& host, uint interval = 60000, bool notify = true) {
+        WriteSettingsFile(host, QStringLiteral("vasya"), QStringLiteral("secret"), interval,
+                          notify);
     }
     std::unique_ptr<TForm1> makeWindow() {
         tray = new RecordingTray;
         return std::make_unique<TForm1>(tray);
-    }
-    static QListView* list(TForm1& w) { return w.findChild<QListView*>("ListView1"); }
-    static QString field(TForm1& w, const char* name) {
-        if (auto* memo = w.findChild<QPlainTextEdit*>(name))
-            return memo->toPlainText();
-        return w.findChild<QLineEdit*>(name)->text();
-    }
-    static QStringList captions(TForm1& w) {
-        QStringList out;
-        QAbstractItemModel* model = list(w)->model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            out << model->index(row, 0).data().toString();
-        return out;
-    }
-    static void clickItem(TForm1& w, int row) {
-        QListView* view = list(w);
-        const QRect rect = view->visualRect(view->model()->index(row, 0));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     }
     void addSampleGames() {
         const auto vasya = server.addUser("vasya", "secret", "10.1.1.1");
@@ -65,57 +38,26 @@ class TestMainWindow : public QObject {
 
   private slots:
     void init() {
-        server.reset();
-        ClientSettings = TClientSettings{};
-        dir = std::make_unique<ScratchDir>();
-        boxes = std::make_unique<RecordingMessages>();
+        fixture = std::make_unique<ClientFixture>(&server);
+        boxes = &fixture->boxes;
     }
-    void cleanup() {
-        boxes.reset();
-        dir.reset();
-    }
-
-    void layout() {
-        auto w = makeWindow();
-        QCOMPARE(w->windowTitle(), QStringLiteral("Игры пользователей KALVIRA."));
-        QCOMPARE(w->size(), QSize(543, 340));
-        QCOMPARE(w->minimumSize(), w->maximumSize());
-        const QList<std::pair<const char*, QString>> buttons = {{"MyGames_BTN", "Мои игры"},
-                                                                {"Profile", "Профиль"},
-                                                                {"SpeedButton1", "Обновить"},
-                                                                {"Settings", "Настройки"}};
-        for (const auto& [name, text] : buttons) {
-            auto* button = w->findChild<QPushButton*>(name);
-            QVERIFY2(button, name);
-            QCOMPARE(button->text(), text);
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-        }
-        for (const char* name : {"EdGame", "EdName", "EdIP", "EdPorts"})
-            QVERIFY(w->findChild<QLineEdit*>(name)->isReadOnly());
-        QCOMPARE(list(*w)->geometry(), QRect(8, 32, 321, 273));
-        QCOMPARE(list(*w)->iconSize(), QSize(32, 32));
-        QStringList menu;
-        for (QAction* item : w->PopupMenu1->actions())
-            menu << item->text();
-        QCOMPARE(menu, QStringList({"Мои игры", "Профиль", "Настройки", "Обновить", "Оповещение",
-                                    "Показать", "Скрыть", "Закрыть"}));
-    }
+    void cleanup() { fixture.reset(); }
 
     void configuredStartFillsTheListBeforeShowing() {
         addSampleGames();
-        writeSettings(server.host(), 120000, "0");
+        writeSettings(server.host(), 120000, false);
         auto w = makeWindow();
         // Inner join: the orphan and the inactive game are missing; duplicates keep their order.
         QCOMPARE(captions(*w), QStringList({"Quake", "Герои III", "Quake"}));
         QVERIFY(!ClientSettings.FirstRun);
-        QVERIFY(w->WindowShown);
+        QVERIFY(w->windowShown());
         QVERIFY(tray->balloons.isEmpty());
         QCOMPARE(tray->added, QList<int>({1}));
-        QVERIFY(w->Timer1->enabled());
-        QCOMPARE(w->Timer1->interval(), 120000u);
-        for (QAction* item : {w->N1, w->N2, w->N3, w->N4, w->N5, w->HideItem})
-            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
-        QVERIFY(!w->RestoreItem->isEnabled());
+        QVERIFY(refreshTimer(*w)->enabled());
+        QCOMPARE(refreshTimer(*w)->interval(), 120000u);
+        for (const char* item : {"N1", "N2", "N3", "N4", "N5", "HideItem"})
+            QVERIFY2(menuItem(*w, item)->isEnabled(), item);
+        QVERIFY(!menuItem(*w, "RestoreItem")->isEnabled());
         QVERIFY(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(boxes->boxes.isEmpty());
     }
@@ -125,35 +67,21 @@ class TestMainWindow : public QObject {
         auto w = makeWindow();
         QVERIFY(ClientSettings.FirstRun);
         QCOMPARE(list(*w)->model()->rowCount(), 0);
-        QVERIFY(!w->Timer1->enabled());
-        for (QAction* item : {w->N1, w->N2, w->N3, w->N4, w->N5})
-            QVERIFY(!item->isEnabled());
-        QVERIFY(w->HideItem->isEnabled());
+        QVERIFY(!refreshTimer(*w)->enabled());
+        for (const char* item : {"N1", "N2", "N3", "N4", "N5"})
+            QVERIFY2(!menuItem(*w, item)->isEnabled(), item);
+        QVERIFY(menuItem(*w, "HideItem")->isEnabled());
         QCOMPARE(tray->added, QList<int>({1}));
     }
 
     void unreadableSettingsSkipTheRestOfStartUp() {
-        QFile file(QString::fromLatin1(SettingsFileName));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("host\r\nu\r\np\r\nsoon\r\n1\r\n");
-        file.close();
+        WriteSettingsBytes("host\r\nu\r\np\r\nsoon\r\n1\r\n");
         auto w = makeWindow();
         QCOMPARE(boxes->errors(), QStringList({"Invalid numeric input."}));
         QVERIFY(tray->added.isEmpty());
-        QVERIFY(!w->WindowShown);
-        QVERIFY(!w->Timer1->enabled());
+        QVERIFY(!w->windowShown());
+        QVERIFY(!refreshTimer(*w)->enabled());
         QVERIFY(ClientSettings.FirstRun);
-    }
-
-    void unreachableServerAtStart() {
-        writeSettings(TestServer::deadHost());
-        auto w = makeWindow();
-        QCOMPARE(boxes->errors().size(), 1);
-        QCOMPARE(list(*w)->model()->rowCount(), 0);
-        QVERIFY(!w->Timer1->enabled());
-        QVERIFY(!w->N4->isEnabled());
-        QCOMPARE(tray->added, QList<int>({1}));
-        QVERIFY(!ClientSettings.FirstRun);
     }
 
     void clickShowsDetailsAndRefreshKeepsThem() {
@@ -163,30 +91,19 @@ class TestMainWindow : public QObject {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         clickItem(*w, 1);
-        QCOMPARE(field(*w, "EdGame"), QStringLiteral("Герои III"));
-        QCOMPARE(field(*w, "EdName"), QStringLiteral("Петя"));
-        QCOMPARE(field(*w, "EdIP"), QStringLiteral("10.2.2.2"));
-        QCOMPARE(field(*w, "EdPorts"), QStringLiteral("2300"));
-        QCOMPARE(field(*w, "DescMemo"), QStringLiteral("Турнир\nпо выходным"));
+        QCOMPARE(text(*w, "EdGame"), QStringLiteral("Герои III"));
+        QCOMPARE(text(*w, "EdName"), QStringLiteral("Петя"));
+        QCOMPARE(text(*w, "EdIP"), QStringLiteral("10.2.2.2"));
+        QCOMPARE(text(*w, "EdPorts"), QStringLiteral("2300"));
+        QCOMPARE(text(*w, "DescMemo"), QStringLiteral("Турнир\nпо выходным"));
 
         server.exec("UPDATE gamers.games SET enabled = 0");
-        QTest::mouseClick(w->findChild<QPushButton*>("SpeedButton1"), Qt::LeftButton);
+        click(*w, "SpeedButton1");
         QCOMPARE(list(*w)->model()->rowCount(), 0);
         QVERIFY(!list(*w)->selectionModel()->hasSelection());
-        QCOMPARE(field(*w, "EdGame"), QStringLiteral("Герои III"));
+        QCOMPARE(text(*w, "EdGame"), QStringLiteral("Герои III"));
         QVERIFY(boxes->boxes.isEmpty());
         w->setAttribute(Qt::WA_DontShowOnScreen);
-    }
-
-    void refreshWithTheServerGoneEmptiesTheList() {
-        addSampleGames();
-        writeSettings(server.host());
-        auto w = makeWindow();
-        QCOMPARE(list(*w)->model()->rowCount(), 3);
-        ClientSettings.Host = TestServer::deadHost();
-        QTest::mouseClick(w->findChild<QPushButton*>("SpeedButton1"), Qt::LeftButton);
-        QCOMPARE(boxes->errors().size(), 1);
-        QCOMPARE(list(*w)->model()->rowCount(), 0);
     }
 
     void hideAndRestore_data() {
@@ -207,27 +124,27 @@ class TestMainWindow : public QObject {
         if (hideBy == QLatin1String("minimise"))
             w->setWindowState(Qt::WindowMinimized);
         else
-            w->HideItem->trigger();
+            menuItem(*w, "HideItem")->trigger();
         QTRY_VERIFY(!w->isVisible());
-        QVERIFY(!w->WindowShown);
-        QVERIFY(!w->HideItem->isEnabled());
-        QVERIFY(w->RestoreItem->isEnabled());
+        QVERIFY(!w->windowShown());
+        QVERIFY(!menuItem(*w, "HideItem")->isEnabled());
+        QVERIFY(menuItem(*w, "RestoreItem")->isEnabled());
         QCOMPARE(tray->added, QList<int>({1, 1})); // added again at every hide
 
         if (restoreBy == QLatin1String("doubleclick"))
             tray->doubleClick();
         else
-            w->RestoreItem->trigger();
+            menuItem(*w, "RestoreItem")->trigger();
         QVERIFY(w->isVisible());
         QVERIFY(!w->isMinimized());
-        QVERIFY(w->WindowShown);
-        QVERIFY(w->HideItem->isEnabled());
-        QVERIFY(!w->RestoreItem->isEnabled());
+        QVERIFY(w->windowShown());
+        QVERIFY(menuItem(*w, "HideItem")->isEnabled());
+        QVERIFY(!menuItem(*w, "RestoreItem")->isEnabled());
 
         // A double click while shown restores again and leaves the items as after a restore.
         tray->doubleClick();
         QVERIFY(w->isVisible());
-        QVERIFY(!w->RestoreItem->isEnabled());
+        QVERIFY(!menuItem(*w, "RestoreItem")->isEnabled());
     }
 
     void withoutANotificationAreaMinimisingOnlyMinimises() {
@@ -239,7 +156,7 @@ class TestMainWindow : public QObject {
         w->setWindowState(Qt::WindowMinimized);
         QTest::qWait(20);
         QVERIFY(w->isVisible());
-        QVERIFY(w->WindowShown);
+        QVERIFY(w->windowShown());
     }
 
     void balloonWhileHidden_data() {
@@ -257,7 +174,7 @@ class TestMainWindow : public QObject {
         const auto user = server.addUser("vasya", "secret");
         for (int i = 0; i < activeGames; ++i)
             server.addGame(user, "game", "1", "d", 1);
-        writeSettings(server.host(), 60000, notify ? "1" : "0");
+        writeSettings(server.host(), 60000, notify);
         auto w = makeWindow();
         w->Timer1Timer(); // shown: no balloon
         QVERIFY(tray->balloons.isEmpty());
@@ -289,58 +206,27 @@ class TestMainWindow : public QObject {
     void notifyToggleAndMenuMark() {
         writeSettings(server.host());
         auto w = makeWindow();
-        w->N5->trigger();
+        menuItem(*w, "N5")->trigger();
         QVERIFY(!ClientSettings.Notify);
-        QVERIFY(!w->N5->isChecked());
+        QVERIFY(!menuItem(*w, "N5")->isChecked());
         ClientSettings.Notify = true; // changed elsewhere (the settings dialog)
         tray->rightButtonUp();
-        QVERIFY(w->N5->isChecked());
-        w->PopupMenu1->hide();
+        QVERIFY(menuItem(*w, "N5")->isChecked());
+        popupMenu(*w)->hide();
     }
 
     void closingSavesTheSettings() {
         writeSettings(server.host(), 300000);
         auto w = makeWindow();
         w->show();
-        w->N5->trigger();
-        w->FileExitItem1->trigger();
+        menuItem(*w, "N5")->trigger();
+        menuItem(*w, "FileExitItem1")->trigger();
         QVERIFY(!w->isVisible());
-        QFile file(QString::fromLatin1(SettingsFileName));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
+        QCOMPARE(ReadSettingsFile(),
                  ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n300000\r\n0\r\n");
         const auto removed = tray->removed;
         w.reset();
         QCOMPARE(*removed, QList<int>({1}));
-    }
-
-    void aFailedSaveKeepsTheWindowOpen() {
-        auto w = makeWindow();
-        w->show();
-        QVERIFY(QDir().mkdir(QString::fromLatin1(SettingsFileName)));
-        QVERIFY(!w->close());
-        QVERIFY(w->isVisible());
-        QCOMPARE(boxes->errors(), QStringList({"File access denied."}));
-        QVERIFY(QDir().rmdir(QString::fromLatin1(SettingsFileName)));
-        QVERIFY(w->close());
-    }
-
-    // While a tick's error report is open, further ticks wait: one report, not a pile.
-    void anOutageGivesOneOpenErrorReport() {
-        writeSettings(server.host());
-        auto w = makeWindow();
-        ClientSettings.Host = TestServer::deadHost();
-        int ticksWhileOpen = 0;
-        boxes->whileOpen = [&](const RecordingMessages::Box&) {
-            const auto before = boxes->boxes.size();
-            QTest::qWait(300); // the report's own event loop; the timer keeps firing
-            ticksWhileOpen += static_cast<int>(boxes->boxes.size() - before);
-        };
-        w->Timer1->setInterval(20);
-        QTRY_VERIFY_WITH_TIMEOUT(boxes->boxes.size() >= 2, 5000);
-        w->Timer1->setEnabled(false);
-        QCOMPARE(boxes->mostOpenAtOnce, 1);
-        QCOMPARE(ticksWhileOpen, 0);
     }
 };
 

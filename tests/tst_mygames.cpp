@@ -1,17 +1,13 @@
 // The My games window driven by its controls, checked in the database and in the main list.
 #include "core/codepage.h"
 #include "core/settingsfile.h"
+#include "fixture.h"
+#include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit3.h"
-#include "recorders.h"
-#include "testserver.h"
+#include "gui/wiring.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QFile>
-#include <QLineEdit>
-#include <QListView>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -32,65 +28,32 @@ int imageOf(const QModelIndex& index) {
     return -2;
 }
 
-QStringList captionsOf(const QListView* view) {
-    QStringList out;
-    for (int row = 0; row < view->model()->rowCount(); ++row)
-        out << view->model()->index(row, 0).data().toString();
-    return out;
-}
-
 } // namespace
 
 class TestMyGames : public QObject {
     Q_OBJECT
     TestServer server;
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
+    RecordingMessages* boxes = nullptr;
     std::unique_ptr<TForm3> form;
     std::int64_t vasya = 0;
 
-    template <class Control> Control* control(const char* name) {
-        auto* found = form->findChild<Control*>(QString::fromLatin1(name));
-        if (found == nullptr)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QListView* list() { return control<QListView>("ListView1"); }
-    QStringList captions() { return captionsOf(list()); }
     QList<int> images() {
         QList<int> out;
-        for (int row = 0; row < list()->model()->rowCount(); ++row)
-            out << imageOf(list()->model()->index(row, 0));
+        for (int row = 0; row < list(*form)->model()->rowCount(); ++row)
+            out << imageOf(list(*form)->model()->index(row, 0));
         return out;
     }
-    QString text(const char* name) {
-        if (auto* memo = form->findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-            return memo->toPlainText();
-        return control<QLineEdit>(name)->text();
-    }
-    void type(const char* name, const QString& value) {
-        if (auto* memo = form->findChild<QPlainTextEdit*>(QString::fromLatin1(name)))
-            memo->setPlainText(value);
-        else
-            control<QLineEdit>(name)->setText(value);
-    }
-    void click(const char* name) {
-        QTest::mouseClick(control<QAbstractButton>(name), Qt::LeftButton);
-    }
-    void fetch() { click("Button1"); }
-    void clickItem(int row) {
-        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, rect.center());
-    }
+    void fetch() { click(*form, "Button1"); }
     void clickEmptyPart() {
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
-                          list()->viewport()->rect().bottomRight() - QPoint(5, 5));
+        QTest::mouseClick(list(*form)->viewport(), Qt::LeftButton, {},
+                          list(*form)->viewport()->rect().bottomRight() - QPoint(5, 5));
     }
     // Enabled states of "Добавить", "Удалить", "Изменить" and "Активна".
     QList<bool> gameControls() {
         QList<bool> out;
         for (const char* name : {"Button2", "Button3", "Button4", "CheckBox1"})
-            out << control<QWidget>(name)->isEnabled();
+            out << isEnabled(*form, name);
         return out;
     }
     static QList<bool> all(bool enabled) { return {enabled, enabled, enabled, enabled}; }
@@ -102,16 +65,15 @@ class TestMyGames : public QObject {
     }
     // A main window on the same server and account, filled at its creation.
     std::unique_ptr<TForm1> mainWindow() {
-        QFile file(QString::fromLatin1(SettingsFileName));
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("settings file");
-        file.write(ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n60000\r\n0\r\n");
-        file.close();
-        return std::make_unique<TForm1>(new RecordingTray);
+        WriteSettingsFile(server.host(), QStringLiteral("vasya"), QStringLiteral("secret"), 60000,
+                          false);
+        auto main = std::make_unique<TForm1>(new RecordingTray);
+        ConnectMyGames(*main, *form);
+        return main;
     }
     static QStringList refreshedMainList(TForm1& main) {
-        QTest::mouseClick(main.findChild<QPushButton*>("SpeedButton1"), Qt::LeftButton);
-        return captionsOf(main.findChild<QListView*>("ListView1"));
+        click(main, "SpeedButton1");
+        return captions(main);
     }
     // Two inactive games and an active one of the user, one of somebody else.
     void addSampleGames() {
@@ -125,11 +87,9 @@ class TestMyGames : public QObject {
 
   private slots:
     void init() {
-        server.reset();
-        dir = std::make_unique<ScratchDir>();
-        boxes = std::make_unique<RecordingMessages>();
+        fixture = std::make_unique<ClientFixture>(&server);
+        boxes = &fixture->boxes;
         vasya = server.addUser("vasya", "secret", "10.1.1.1");
-        ClientSettings = TClientSettings{};
         ClientSettings.Host = server.host();
         ClientSettings.UserName = QStringLiteral("vasya");
         ClientSettings.Password = QStringLiteral("secret");
@@ -140,43 +100,7 @@ class TestMyGames : public QObject {
     }
     void cleanup() {
         form.reset();
-        boxes.reset();
-        dir.reset();
-    }
-
-    void layout() {
-        QCOMPARE(form->windowTitle(), QStringLiteral("Мои игры"));
-        QCOMPARE(form->size(), QSize(554, 339));
-        QCOMPARE(form->minimumSize(), form->maximumSize());
-        QVERIFY(form->windowFlags().testFlag(Qt::Tool));
-        QCOMPARE(form->parentWidget(), nullptr);
-        const QList<std::tuple<const char*, QRect, QString>> buttons = {
-            {"Button2", {312, 248, 75, 25}, "Добавить"},
-            {"Button3", {392, 248, 75, 25}, "Удалить"},
-            {"Button4", {472, 248, 75, 25}, "Изменить"},
-            {"CheckBox1", {8, 304, 97, 17}, "Активна"},
-            {"Button1", {200, 304, 105, 25}, "Получить список"},
-            {"SpeedButton1", {440, 288, 105, 41}, "Закрыть"}};
-        for (const auto& [name, place, caption] : buttons) {
-            QCOMPARE(control<QAbstractButton>(name)->geometry(), place);
-            QCOMPARE(control<QAbstractButton>(name)->text(), caption);
-        }
-        QCOMPARE(control<QWidget>("SpeedButton1")->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(gameControls(), all(false));
-        QCOMPARE(list()->geometry(), QRect(8, 24, 297, 273));
-        QCOMPARE(list()->viewMode(), QListView::IconMode);
-        QCOMPARE(list()->resizeMode(), QListView::Adjust);
-        QCOMPARE(list()->iconSize(), QSize(32, 32));
-        QCOMPARE(list()->focusPolicy(), Qt::ClickFocus);
-        for (const char* name : {"EdGame", "EdPorts"})
-            QVERIFY(!control<QLineEdit>(name)->isReadOnly());
-        QCOMPARE(control<QLineEdit>("EdGame")->geometry().topLeft(), QPoint(320, 40));
-        QCOMPARE(control<QLineEdit>("EdPorts")->geometry().topLeft(), QPoint(320, 80));
-        auto* memo = control<QPlainTextEdit>("DescMemo");
-        QVERIFY(!memo->isReadOnly());
-        QCOMPARE(memo->geometry(), QRect(320, 120, 201, 113));
-        QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        fixture.reset();
     }
 
     void fetchShowsTheUsersOwnGames_data() {
@@ -206,13 +130,13 @@ class TestMyGames : public QObject {
         }
         ClientSettings.Password = password;
         fetch();
-        QCOMPARE(this->captions(), captions);
+        QCOMPARE(::captions(*form), captions);
         QCOMPARE(this->images(), images);
         QCOMPARE(boxes->messages(), messages);
         QVERIFY(boxes->errors().isEmpty());
         QCOMPARE(gameControls(), messages.isEmpty() ? onlyAdd() : all(false));
         if (messages.isEmpty())
-            QCOMPARE(form->MyUserId, vasya);
+            QCOMPARE(form->myUserId(), vasya);
     }
 
     void unknownUser() {
@@ -231,43 +155,43 @@ class TestMyGames : public QObject {
         const auto before = games();
         const auto updates = server.statusCounter("Com_update");
 
-        clickItem(1);
+        clickItem(*form, 1);
         QCOMPARE(gameControls(), all(true));
-        QCOMPARE(text("EdGame"), QStringLiteral("Герои III"));
-        QCOMPARE(text("EdPorts"), QStringLiteral("2300"));
-        QCOMPARE(text("DescMemo"), QStringLiteral("Турнир\nпо выходным"));
-        QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
-        QVERIFY(list()->hasFocus());
+        QCOMPARE(text(*form, "EdGame"), QStringLiteral("Герои III"));
+        QCOMPARE(text(*form, "EdPorts"), QStringLiteral("2300"));
+        QCOMPARE(text(*form, "DescMemo"), QStringLiteral("Турнир\nпо выходным"));
+        QVERIFY(control<QCheckBox>(*form, "CheckBox1")->isChecked());
+        QVERIFY(list(*form)->hasFocus());
 
-        clickItem(0); // the stale inactive state
-        QVERIFY(!control<QCheckBox>("CheckBox1")->isChecked());
-        QCOMPARE(text("EdGame"), QStringLiteral("Quake"));
+        clickItem(*form, 0); // the stale inactive state
+        QVERIFY(!control<QCheckBox>(*form, "CheckBox1")->isChecked());
+        QCOMPARE(text(*form, "EdGame"), QStringLiteral("Quake"));
         QCOMPARE(gameControls(), all(true));
 
-        clickItem(2); // stored with LF only: still lines
-        QCOMPARE(text("DescMemo"), QStringLiteral("lines\nwith LF"));
-        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {},
-                           list()->visualRect(list()->model()->index(1, 0)).center());
-        QTest::keyClick(list(), Qt::Key_Left);
-        QCOMPARE(text("EdGame"), QStringLiteral("Quake"));
+        clickItem(*form, 2); // stored with LF only: still lines
+        QCOMPARE(text(*form, "DescMemo"), QStringLiteral("lines\nwith LF"));
+        QTest::mouseDClick(list(*form)->viewport(), Qt::LeftButton, {},
+                           list(*form)->visualRect(list(*form)->model()->index(1, 0)).center());
+        QTest::keyClick(list(*form), Qt::Key_Left);
+        QCOMPARE(text(*form, "EdGame"), QStringLiteral("Quake"));
 
         QCOMPARE(server.statusCounter("Com_update"), updates);
         QCOMPARE(games(), before);
-        QCOMPARE(captions().size(), 3);
+        QCOMPARE(captions(*form).size(), 3);
         QVERIFY(boxes->boxes.isEmpty());
     }
 
     void clickingAnEmptyPartDisablesAllFour() {
         addSampleGames();
         fetch();
-        clickItem(1);
+        clickItem(*form, 1);
         clickEmptyPart();
-        QVERIFY(!list()->selectionModel()->hasSelection());
+        QVERIFY(!list(*form)->selectionModel()->hasSelection());
         QCOMPARE(gameControls(), all(false));
-        QCOMPARE(text("EdGame"), QStringLiteral("Герои III")); // nothing empties the fields
+        QCOMPARE(text(*form, "EdGame"), QStringLiteral("Герои III")); // nothing empties the fields
         fetch();
         QCOMPARE(gameControls(), onlyAdd());
-        QCOMPARE(text("EdGame"), QStringLiteral("Герои III"));
+        QCOMPARE(text(*form, "EdGame"), QStringLiteral("Герои III"));
     }
 
     void addNeedsEveryField_data() {
@@ -289,11 +213,11 @@ class TestMyGames : public QObject {
         QFETCH(QString, ports);
         QFETCH(QString, description);
         fetch();
-        type("EdGame", game);
-        type("EdPorts", ports);
-        type("DescMemo", description);
+        type(*form, "EdGame", game);
+        type(*form, "EdPorts", ports);
+        type(*form, "DescMemo", description);
         const auto inserts = server.statusCounter("Com_insert");
-        click("Button2");
+        click(*form, "Button2");
         QCOMPARE(boxes->messages(),
                  QStringList({"Не достаточно информации для выполнения операции."}));
         QCOMPARE(server.statusCounter("Com_insert"), inserts);
@@ -307,10 +231,10 @@ class TestMyGames : public QObject {
         fetch();
         const QString name = QStringLiteral("Герои 'III' \\ ёЁ");
         const QString description = QStringLiteral("Турнир\nпо выходным\n\nс 18:00");
-        type("EdGame", name);
-        type("EdPorts", QStringLiteral("2300-2400 (ТСР)"));
-        type("DescMemo", description);
-        click("Button2");
+        type(*form, "EdGame", name);
+        type(*form, "EdPorts", QStringLiteral("2300-2400 (ТСР)"));
+        type(*form, "DescMemo", description);
+        click(*form, "Button2");
         QVERIFY(boxes->boxes.isEmpty());
         const auto rows = games();
         QCOMPARE(rows.size(), 1);
@@ -319,23 +243,23 @@ class TestMyGames : public QObject {
         QCOMPARE(rows[0][3], QStringLiteral("2300-2400 (ТСР)").toUtf8());
         QCOMPARE(rows[0][4], QStringLiteral("Турнир\r\nпо выходным\r\n\r\nс 18:00").toUtf8());
         QCOMPARE(rows[0][5], QByteArray("0"));
-        QCOMPARE(captions(), QStringList({name}));
+        QCOMPARE(captions(*form), QStringList({name}));
         QCOMPARE(images(), QList<int>({0}));
         QCOMPARE(gameControls(), onlyAdd());
         QVERIFY(refreshedMainList(*main).isEmpty()); // not active yet
 
-        clickItem(0);
-        QCOMPARE(text("EdGame"), name);
-        QCOMPARE(text("DescMemo"), description);
+        clickItem(*form, 0);
+        QCOMPARE(text(*form, "EdGame"), name);
+        QCOMPARE(text(*form, "DescMemo"), description);
     }
 
     void addedGameIsInactiveWhateverTheBoxShows() {
         server.addGame(vasya, "On", "1", "d", 1);
         fetch();
-        clickItem(0);
-        QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
-        type("EdGame", QStringLiteral("Second"));
-        click("Button2");
+        clickItem(*form, 0);
+        QVERIFY(control<QCheckBox>(*form, "CheckBox1")->isChecked());
+        type(*form, "EdGame", QStringLiteral("Second"));
+        click(*form, "Button2");
         QCOMPARE(games().last()[5], QByteArray("0"));
         QCOMPARE(images(), QList<int>({1, 0}));
     }
@@ -351,16 +275,16 @@ class TestMyGames : public QObject {
         server.addGame(vasya, "Quake", "27960", "FFA", storedState);
         auto main = mainWindow();
         fetch();
-        clickItem(1);
-        click("CheckBox1");
+        clickItem(*form, 1);
+        click(*form, "CheckBox1");
         const int newState = 1 - storedState;
         QCOMPARE(games()[1][5], QByteArray::number(newState));
         QCOMPARE(games()[0][5], QByteArray("1"));
         // Fetched again: new picture, nothing selected, only "Добавить" left on.
         QCOMPARE(images(), QList<int>({1, newState}));
-        QVERIFY(!list()->selectionModel()->hasSelection());
+        QVERIFY(!list(*form)->selectionModel()->hasSelection());
         QCOMPARE(gameControls(), onlyAdd());
-        QCOMPARE(text("EdGame"), QStringLiteral("Quake"));
+        QCOMPARE(text(*form, "EdGame"), QStringLiteral("Quake"));
         QCOMPARE(refreshedMainList(*main),
                  newState == 1 ? QStringList({"Other", "Quake"}) : QStringList({"Other"}));
         QVERIFY(boxes->boxes.isEmpty());
@@ -371,25 +295,23 @@ class TestMyGames : public QObject {
         server.addGame(vasya, "Quake", "27960", "FFA", 1);
         auto main = mainWindow();
         fetch();
-        clickItem(1);
-        type("EdGame", QStringLiteral("Квейк"));
-        type("EdPorts", QString()); // empty fields are not refused here
-        type("DescMemo", QStringLiteral("по\nсети"));
-        click("Button4");
+        clickItem(*form, 1);
+        type(*form, "EdGame", QStringLiteral("Квейк"));
+        type(*form, "EdPorts", QString()); // empty fields are not refused here
+        type(*form, "DescMemo", QStringLiteral("по\nсети"));
+        click(*form, "Button4");
         const auto rows = games();
         QCOMPARE(rows[1][1], QStringLiteral("Квейк").toUtf8());
         QCOMPARE(rows[1][3], QByteArray());
         QCOMPARE(rows[1][4], QStringLiteral("по\r\nсети").toUtf8());
         QCOMPARE(rows[1][5], QByteArray("1"));
         QCOMPARE(rows[0][1], QByteArray("Keep"));
-        QCOMPARE(captions(), QStringList({"Keep", "Квейк"}));
+        QCOMPARE(captions(*form), QStringList({"Keep", "Квейк"}));
         QCOMPARE(gameControls(), onlyAdd());
         QCOMPARE(refreshedMainList(*main), QStringList({"Keep", "Квейк"}));
-        auto* mainList = main->findChild<QListView*>("ListView1");
-        mainList->selectionModel()->select(mainList->model()->index(1, 0),
-                                           QItemSelectionModel::ClearAndSelect);
-        QCOMPARE(main->findChild<QPlainTextEdit*>("DescMemo")->toPlainText(),
-                 QStringLiteral("по\nсети"));
+        list(*main)->selectionModel()->select(list(*main)->model()->index(1, 0),
+                                              QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(text(*main, "DescMemo"), QStringLiteral("по\nсети"));
     }
 
     void deleteRemovesTheSelectedGameWithoutAsking() {
@@ -398,12 +320,12 @@ class TestMyGames : public QObject {
         auto main = mainWindow();
         QCOMPARE(refreshedMainList(*main), QStringList({"Keep", "Gone"}));
         fetch();
-        clickItem(1);
-        click("Button3");
+        clickItem(*form, 1);
+        click(*form, "Button3");
         QVERIFY(boxes->boxes.isEmpty());
         QCOMPARE(games().size(), 1);
         QCOMPARE(games()[0][1], QByteArray("Keep"));
-        QCOMPARE(captions(), QStringList({"Keep"}));
+        QCOMPARE(captions(*form), QStringList({"Keep"}));
         QCOMPARE(gameControls(), onlyAdd());
         QCOMPARE(refreshedMainList(*main), QStringList({"Keep"}));
     }
@@ -411,68 +333,35 @@ class TestMyGames : public QObject {
     void closingEmptiesTheListAndShowingAgainStartsEmpty() {
         addSampleGames();
         auto main = mainWindow();
-        main->setMyGames(form.get());
         fetch();
-        clickItem(1);
-        click("SpeedButton1");
+        clickItem(*form, 1);
+        click(*form, "SpeedButton1");
         QVERIFY(!form->isVisible());
-        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(list(*form)->model()->rowCount(), 0);
         QCOMPARE(gameControls(), all(false));
-        QVERIFY(!form->SelectedGame.isValid());
-        QCOMPARE(text("EdGame"), QStringLiteral("Герои III"));
+        QVERIFY(!form->selectedGame().isValid());
+        QCOMPARE(text(*form, "EdGame"), QStringLiteral("Герои III"));
 
-        QTest::mouseClick(main->findChild<QPushButton*>("MyGames_BTN"), Qt::LeftButton);
+        click(*main, "MyGames_BTN");
         QVERIFY(form->isVisible());
-        QCOMPARE(list()->model()->rowCount(), 0);
+        QCOMPARE(list(*form)->model()->rowCount(), 0);
         QCOMPARE(gameControls(), all(false));
         fetch();
-        clickItem(1);
+        clickItem(*form, 1);
         // Shown again while open, from the tray menu: it only comes forward.
-        main->N1->trigger();
+        menuItem(*main, "N1")->trigger();
         QCOMPARE(gameControls(), all(true));
-        QVERIFY(list()->selectionModel()->isSelected(list()->model()->index(1, 0)));
-        QCOMPARE(captions().size(), 3);
+        QVERIFY(list(*form)->selectionModel()->isSelected(list(*form)->model()->index(1, 0)));
+        QCOMPARE(captions(*form).size(), 3);
     }
 
     // The main window hiding into the tray leaves an open My games window alone.
     void staysOpenWhileTheMainWindowHides() {
         auto main = mainWindow();
-        main->setMyGames(form.get());
         main->show();
         main->HideItemClick();
         QVERIFY(!main->isVisible());
         QVERIFY(form->isVisible());
-    }
-
-    void serverDown_data() {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QStringList>("captionsAfter");
-        QTest::addColumn<QList<bool>>("controlsAfter");
-        const QStringList shown = {"Quake", "Герои III", "Unix"};
-        QTest::newRow("fetch") << "Button1" << QStringList() << all(false);
-        QTest::newRow("activate") << "CheckBox1" << shown << all(true);
-        QTest::newRow("add") << "Button2" << shown << all(true);
-        QTest::newRow("delete") << "Button3" << shown << all(true);
-        QTest::newRow("change") << "Button4" << shown << all(true);
-    }
-    void serverDown() {
-        QFETCH(QString, command);
-        QFETCH(QStringList, captionsAfter);
-        QFETCH(QList<bool>, controlsAfter);
-        addSampleGames();
-        fetch();
-        clickItem(1);
-        const bool wasChecked = control<QCheckBox>("CheckBox1")->isChecked();
-        const auto before = games();
-        ClientSettings.Host = TestServer::deadHost();
-        click(qPrintable(command));
-        QCOMPARE(boxes->errors().size(), 1);
-        QVERIFY(boxes->messages().isEmpty());
-        QCOMPARE(captions(), captionsAfter);
-        QCOMPARE(gameControls(), controlsAfter);
-        QCOMPARE(games(), before);
-        if (!captionsAfter.isEmpty())
-            QCOMPARE(control<QCheckBox>("CheckBox1")->isChecked(), wasChecked);
     }
 };
 

@@ -1,15 +1,18 @@
-// Closing the main window when its settings file cannot be written: the old file stays whole.
+// Closing the main window when its settings file cannot be written: the report, the window
+// stays open, the old file stays whole, and the next close tries again.
 #include "core/settingsfile.h"
+#include "fixture.h"
 #include "gui/Unit1.h"
-#include "recorders.h"
-#include "testserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -26,16 +29,19 @@ class SmallDisk {
     bool mounted() const { return mounted_; }
     QString path() const { return dir_.path(); }
     bool makeReadOnly() { return run({"-o", "remount,ro", dir_.path()}); }
+    bool makeWritable() { return run({"-o", "remount,rw", dir_.path()}); }
     void fill() const {
-        QFile filler(dir_.filePath(QStringLiteral("filler")));
+        QFile filler(filler_());
         if (!filler.open(QIODevice::WriteOnly))
             return;
         const QByteArray block(512, 'x');
         while (filler.write(block) == block.size() && filler.flush()) {
         }
     }
+    void empty() const { QFile::remove(filler_()); }
 
   private:
+    QString filler_() const { return dir_.filePath(QStringLiteral("filler")); }
     static bool run(QStringList arguments) {
         return QProcess::execute(QStringLiteral("mount"), arguments) == 0;
     }
@@ -44,6 +50,7 @@ class SmallDisk {
 };
 
 const QByteArray OldFile("old.host\r\nvasya\r\nsecret\r\n120000\r\n1\r\n");
+const QString FileName = QString::fromLatin1(SettingsFileName);
 
 } // namespace
 
@@ -54,46 +61,74 @@ class TestSaveFaults : public QObject {
     void failedSaveKeepsWindowAndOldFile_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("report");
+        QTest::newRow("file replaced by a folder") << "folder"
+                                                   << "File access denied.";
+        QTest::newRow("read-only folder") << "readonly folder"
+                                          << "File access denied.";
         QTest::newRow("full disk") << "full"
                                    << "Disk full.";
-        QTest::newRow("read-only file system") << "readonly"
+        QTest::newRow("read-only file system") << "readonly fs"
                                                << "File access denied.";
     }
     void failedSaveKeepsWindowAndOldFile() {
         QFETCH(QString, fault);
-        SmallDisk disk;
-        if (!disk.mounted())
-            QSKIP("cannot mount a tmpfs here (needs root)");
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(disk.path());
-        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
-        {
-            QFile file(QString::fromLatin1(SettingsFileName));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(OldFile);
+        const bool onOwnDisk = fault == QLatin1String("full") || fault == "readonly fs";
+        if (onOwnDisk && !MachineTestsAllowed())
+            QSKIP("mounts a file system: set KV_MACHINE_TESTS=1 (scripts/test.sh does)");
+        if (fault == QLatin1String("readonly folder") && geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        std::unique_ptr<SmallDisk> disk;
+        if (onOwnDisk) {
+            disk = std::make_unique<SmallDisk>();
+            QVERIFY2(disk->mounted(), "cannot mount a tmpfs");
         }
-        RecordingMessages boxes;
-        ClientSettings = TClientSettings{};
-        ClientSettings.Host = QStringLiteral("127.0.0.1:1"); // start-up's fill fails, reported
+        ClientFixture fixture;
+        const QString folder = disk ? disk->path() : fixture.dir.path();
+        QDir::setCurrent(folder);
+        // Out of the small disk again before it is unmounted, however the test ends.
+        const auto back = qScopeGuard([&] { QDir::setCurrent(fixture.dir.path()); });
+        if (fault != QLatin1String("folder"))
+            WriteSettingsBytes(OldFile);
+        ClientSettings.Host = TestServer::deadHost(); // start-up's fill fails, reported
         TForm1 window(new RecordingTray);
-        boxes.clear();
+        fixture.boxes.clear();
         window.show();
         ClientSettings.Host = QStringLiteral("new.host");
-        if (fault == QLatin1String("full"))
-            disk.fill();
-        else
-            QVERIFY(disk.makeReadOnly());
+
+        // The fault, and how it goes away again.
+        std::function<void()> clear;
+        if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(FileName));
+            clear = [] { QDir().rmdir(FileName); };
+        } else if (fault == QLatin1String("readonly folder")) {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            clear = [folder] {
+                QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            };
+        } else if (fault == QLatin1String("full")) {
+            disk->fill();
+            clear = [&disk] { disk->empty(); };
+        } else {
+            QVERIFY(disk->makeReadOnly());
+            clear = [&disk] { disk->makeWritable(); };
+        }
 
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
-        QTEST(boxes.errors().value(0), "report");
-        QCOMPARE(boxes.errors().size(), 1);
-        QFile file(QString::fromLatin1(SettingsFileName));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), OldFile);
-        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("KVGames")),
-                 QStringList({QString::fromLatin1(SettingsFileName)}));
-        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        QTEST(fixture.boxes.errors().value(0), "report");
+        QCOMPARE(fixture.boxes.errors().size(), 1);
+        if (fault != QLatin1String("folder")) {
+            QCOMPARE(ReadSettingsFile(), OldFile);
+            // No stray temporary file beside it.
+            QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("KVGames")),
+                     QStringList({FileName}));
+        }
+
+        // Closing again tries the save again.
+        clear();
+        QVERIFY(window.close());
+        QVERIFY(ReadSettingsFile().startsWith("new.host\r\n"));
     }
 };
 

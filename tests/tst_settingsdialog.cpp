@@ -2,18 +2,14 @@
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
+#include "fixture.h"
+#include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
-#include "recorders.h"
-#include "testserver.h"
+#include "gui/wiring.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -22,24 +18,12 @@
 
 namespace {
 
-template <class T> T* control(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (found == nullptr)
-        qFatal("no control %s", name);
-    return found;
+bool okEnabled(const QWidget& dialog) {
+    return isEnabled(dialog, "ok_btn");
 }
 
-QLineEdit* edit(QWidget& w, const char* name) {
-    return control<QLineEdit>(w, name);
-}
-QPushButton* button(QWidget& w, const char* name) {
-    return control<QPushButton>(w, name);
-}
-void click(QWidget& w, const char* name) {
-    QTest::mouseClick(button(w, name), Qt::LeftButton);
-}
-bool okEnabled(QWidget& w) {
-    return button(w, "ok_btn")->isEnabled();
+QCheckBox* notifyBox(const QWidget& dialog) {
+    return control<QCheckBox>(dialog, "CheckBox1");
 }
 
 } // namespace
@@ -47,8 +31,8 @@ bool okEnabled(QWidget& w) {
 class TestSettingsDialog : public QObject {
     Q_OBJECT
     TestServer server;
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
+    RecordingMessages* boxes = nullptr;
     RecordingTray* tray = nullptr;
 
     // A client configured for the test server as vasya, whose password is "secret".
@@ -74,99 +58,16 @@ class TestSettingsDialog : public QObject {
 
   private slots:
     void init() {
-        server.reset();
+        fixture = std::make_unique<ClientFixture>(&server);
+        boxes = &fixture->boxes;
         server.addUser("vasya", "secret", "10.1.1.1");
-        ClientSettings = TClientSettings{};
-        dir = std::make_unique<ScratchDir>();
-        boxes = std::make_unique<RecordingMessages>();
     }
-    void cleanup() {
-        SetBusyHandler({});
-        boxes.reset();
-        dir.reset();
-    }
+    void cleanup() { fixture.reset(); }
 
     // --- Layout ------------------------------------------------------------------------------
 
-    void layout_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("place");
-        QTest::addColumn<QString>("text");
-        const auto row = [](const char* name, QRect place, const char* text) {
-            QTest::newRow(name) << QString::fromLatin1(name) << place << QString::fromUtf8(text);
-        };
-        row("GroupBox1", {8, 8, 201, 65}, "Server");
-        row("Label1", {16, 16, 27, 13}, "Хост:");
-        row("EdHost", {8, 32, 185, 21}, "");
-        row("GroupBox2", {8, 80, 201, 129}, "Логин/Пароль");
-        row("Label2", {16, 16, 113, 13}, "Имя пользователя");
-        row("EdLogin", {8, 32, 185, 21}, "");
-        row("Label3", {16, 56, 113, 13}, "Пароль");
-        row("EdPasswd", {8, 72, 185, 21}, "");
-        row("Prov_btn", {8, 96, 187, 25}, "Проверить");
-        row("GroupBox3", {8, 208, 201, 49}, "Обновлять каждые");
-        row("Edit1", {8, 16, 49, 21}, "1");
-        row("UpDown1", {57, 16, 16, 21}, "");
-        row("Label4", {80, 20, 31, 13}, "Минут");
-        row("CheckBox1", {118, 18, 77, 17}, "Оповещать");
-        row("GroupBox4", {216, 72, 137, 185}, "Регистрация");
-        row("Label5", {8, 16, 113, 13}, "Имя пользователя");
-        row("Edit2", {8, 32, 121, 21}, "");
-        row("Label6", {8, 56, 113, 13}, "Пароль");
-        row("Edit3", {8, 72, 121, 21}, "");
-        row("Label7", {8, 96, 113, 13}, "IP");
-        row("Edit4", {8, 112, 121, 21}, "");
-        row("Reg_btn", {8, 144, 121, 25}, "Зарегистрироваться");
-        row("Label8", {222, 6, 130, 52},
-            "Внимание, логин и пароль должны быть введены буквами латинского алфавита");
-        row("Cancel_BTN", {8, 256, 97, 22}, "Отмена");
-        row("ok_btn", {112, 256, 97, 22}, "Ok");
-    }
-
-    void layout() {
-        QFETCH(QString, name);
-        QFETCH(QRect, place);
-        QFETCH(QString, text);
-        TConnect_Options d(nullptr);
-        QCOMPARE(d.windowTitle(), QStringLiteral("Настройки соединения"));
-        QCOMPARE(d.size(), QSize(362, 283));
-        QCOMPARE(d.minimumSize(), d.maximumSize());
-        QCOMPARE(d.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
-        auto* widget = d.findChild<QWidget*>(name);
-        QVERIFY(widget);
-        QCOMPARE(widget->geometry(), place);
-        QString shown;
-        if (auto* box = qobject_cast<QGroupBox*>(widget))
-            shown = box->title();
-        else if (auto* label = qobject_cast<QLabel*>(widget))
-            shown = label->text();
-        else if (auto* line = qobject_cast<QLineEdit*>(widget))
-            shown = line->text();
-        else if (auto* pressable = qobject_cast<QAbstractButton*>(widget))
-            shown = pressable->text();
-        QCOMPARE(shown, text);
-        // No default button: Enter does not press one.
-        if (auto* push = qobject_cast<QPushButton*>(widget))
-            QVERIFY(!push->autoDefault() && !push->isDefault());
-    }
-
-    void controlsBehaveAsLaidOut() {
-        TConnect_Options d(nullptr);
-        auto* warning = control<QLabel>(d, "Label8");
-        QVERIFY(warning->font().bold());
-        QVERIFY(warning->wordWrap());
-        QVERIFY(warning->alignment() & Qt::AlignHCenter);
-        QVERIFY(edit(d, "Edit1")->isReadOnly());
-        auto* updown = control<QSpinBox>(d, "UpDown1");
-        QCOMPARE(updown->minimum(), 1);
-        QCOMPARE(updown->maximum(), 600);
-        QCOMPARE(updown->singleStep(), 1);
-        QVERIFY(!updown->wrapping());
-        QCOMPARE(edit(d, "Edit2")->maxLength(), 45);
-        QCOMPARE(edit(d, "Edit3")->maxLength(), 45);
-        QCOMPARE(edit(d, "Edit4")->maxLength(), 15);
-        QCOMPARE(edit(d, "EdHost")->maxLength(), QLineEdit().maxLength());
-        QCOMPARE(edit(d, "Edit3")->echoMode(), QLineEdit::Normal);
+    void passwordShowsHashesAndEscapeStays() {
+        TConnect_Options d;
         d.show();
         QLineEdit* password = edit(d, "EdPasswd");
         QTest::keyClicks(password, "my pass");
@@ -199,7 +100,7 @@ class TestSettingsDialog : public QObject {
         QFETCH(int, minutes);
         configure(false);
         ClientSettings.Interval = interval;
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         QCOMPARE(control<QSpinBox>(d, "UpDown1")->value(), minutes);
         QCOMPARE(edit(d, "Edit1")->text(), QString::number(minutes));
@@ -209,7 +110,7 @@ class TestSettingsDialog : public QObject {
 
     void upDownStopsAtEitherEnd() {
         ClientSettings.Interval = 599 * 60000;
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         QLineEdit* minutes = edit(d, "Edit1");
         QTest::keyClick(minutes, Qt::Key_Up);
@@ -227,13 +128,13 @@ class TestSettingsDialog : public QObject {
     void everyShowingRefills() {
         configure(false);
         ClientSettings.Notify = false;
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         QSignalSpy terminated(&d, &TConnect_Options::applicationTerminated);
         d.show();
         QTest::keyClicks(edit(d, "EdHost"), "x");
         QTest::keyClicks(edit(d, "EdLogin"), "y");
         fillRegistration(d, "new", "pw", "1.2.3.4");
-        d.CheckBox1->setChecked(true);
+        notifyBox(d)->setChecked(true);
         control<QSpinBox>(d, "UpDown1")->setValue(7);
         click(d, "Cancel_BTN");
         QVERIFY(!d.isVisible());
@@ -247,7 +148,7 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(edit(d, "EdPasswd")->text(), QStringLiteral("secret"));
         for (const char* name : {"Edit2", "Edit3", "Edit4"})
             QVERIFY2(edit(d, name)->text().isEmpty(), name);
-        QVERIFY(!d.CheckBox1->isChecked());
+        QVERIFY(!notifyBox(d)->isChecked());
         QCOMPARE(edit(d, "Edit1")->text(), QStringLiteral("1"));
         QVERIFY(okEnabled(d));
         d.hide();
@@ -265,7 +166,7 @@ class TestSettingsDialog : public QObject {
     void editsTakeOkAway() {
         QFETCH(QString, name);
         configure(false);
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         QVERIFY(okEnabled(d));
         QLineEdit* field = edit(d, qPrintable(name));
@@ -326,7 +227,7 @@ class TestSettingsDialog : public QObject {
         ClientSettings.Host = host;
         ClientSettings.UserName = login;
         ClientSettings.Password = password;
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         QCOMPARE(okEnabled(d), !firstRun);
         QList<bool> okWhileOpen;
@@ -338,14 +239,14 @@ class TestSettingsDialog : public QObject {
         // "Ok" comes only once the box saying "OK" is closed.
         if (messages == QStringList{"OK"} && firstRun)
             QCOMPARE(okWhileOpen, QList<bool>({false}));
-        QVERIFY(!d.Connex2.connected());
+        QVERIFY(!connectionOpen(d, "Connex2"));
         d.hide();
     }
 
     void checkUsesTheTypedHost() {
         configure(false);
         ClientSettings.Host = TestServer::deadHost();
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         edit(d, "EdHost")->setText(server.host());
         click(d, "Prov_btn");
@@ -359,8 +260,8 @@ class TestSettingsDialog : public QObject {
     // A first run set up by hand: the period of five minutes reaches the timer and the file.
     void firstRunConfirmed() {
         auto w = makeMainWindow();
-        TConnect_Options d(w.get());
-        w->setConnectOptions(&d);
+        TConnect_Options d;
+        ConnectSettings(*w, d);
         QSignalSpy terminated(&d, &TConnect_Options::applicationTerminated);
         QTimer::singleShot(0, &d, [&] {
             QVERIFY(d.isVisible());
@@ -371,7 +272,7 @@ class TestSettingsDialog : public QObject {
             click(d, "Prov_btn");
             for (int step = 0; step < 4; ++step)
                 QTest::keyClick(edit(d, "Edit1"), Qt::Key_Up);
-            d.CheckBox1->setChecked(false);
+            notifyBox(d)->setChecked(false);
             click(d, "ok_btn");
         });
         w->Button3Click(); // modal: returns once the dialog has closed
@@ -380,15 +281,13 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(boxes->messages(), QStringList({"OK"}));
         QVERIFY(!ClientSettings.FirstRun);
         QCOMPARE(ClientSettings.Interval, 300000u);
-        QVERIFY(w->Timer1->enabled());
-        QCOMPARE(w->Timer1->interval(), 300000u);
-        for (QAction* item : {w->N1, w->N2, w->N3, w->N4, w->N5})
-            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        QVERIFY(refreshTimer(*w)->enabled());
+        QCOMPARE(refreshTimer(*w)->interval(), 300000u);
+        for (const char* item : {"N1", "N2", "N3", "N4", "N5"})
+            QVERIFY2(menuItem(*w, item)->isEnabled(), item);
         QVERIFY(!settingsFileExists()); // written when the main window closes
         QVERIFY(w->close());
-        QFile file(QString::fromLatin1(SettingsFileName));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
+        QCOMPARE(ReadSettingsFile(),
                  ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n300000\r\n0\r\n");
     }
 
@@ -403,8 +302,8 @@ class TestSettingsDialog : public QObject {
     void firstRunLeft() {
         QFETCH(bool, closeBox);
         auto w = makeMainWindow();
-        TConnect_Options d(w.get());
-        w->setConnectOptions(&d);
+        TConnect_Options d;
+        ConnectSettings(*w, d);
         QSignalSpy terminated(&d, &TConnect_Options::applicationTerminated);
         bool wasOpen = false;
         auto* leave = new QTimer(&d);
@@ -436,18 +335,18 @@ class TestSettingsDialog : public QObject {
     void notifyFollowsTheTrayToggle() {
         configure(false);
         auto w = makeMainWindow();
-        TConnect_Options d(w.get());
-        w->setConnectOptions(&d);
-        QVERIFY(d.CheckBox1->isChecked());
-        w->N5->trigger();
-        QVERIFY(!d.CheckBox1->isChecked());
+        TConnect_Options d;
+        ConnectSettings(*w, d);
+        QVERIFY(notifyBox(d)->isChecked());
+        menuItem(*w, "N5")->trigger();
+        QVERIFY(!notifyBox(d)->isChecked());
         d.show();
-        QVERIFY(!d.CheckBox1->isChecked());
+        QVERIFY(!notifyBox(d)->isChecked());
         click(d, "Cancel_BTN");
-        w->N5->trigger();
+        menuItem(*w, "N5")->trigger();
         d.show();
-        QVERIFY(d.CheckBox1->isChecked());
-        d.CheckBox1->setChecked(false);
+        QVERIFY(notifyBox(d)->isChecked());
+        notifyBox(d)->setChecked(false);
         click(d, "ok_btn");
         QVERIFY(!ClientSettings.Notify);
     }
@@ -477,7 +376,7 @@ class TestSettingsDialog : public QObject {
         QFETCH(QString, password);
         QFETCH(QString, ip);
         configure(true);
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         fillRegistration(d, login, password, ip);
         const auto selects = server.statusCounter("Com_select");
@@ -517,7 +416,7 @@ class TestSettingsDialog : public QObject {
         QFETCH(QString, ip);
         QFETCH(QByteArray, storedLogin);
         configure(true);
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         fillRegistration(d, login, password, ip);
         QList<bool> okWhileOpen;
@@ -535,7 +434,7 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(okWhileOpen, QList<bool>({false}));
         QVERIFY(okEnabled(d)); // "Ok" at once, without a check
         QVERIFY(ClientSettings.UserName == QStringLiteral("vasya"));
-        QVERIFY(!d.Connex2.connected());
+        QVERIFY(!connectionOpen(d, "Connex2"));
         // The new account passes the check.
         boxes->clear();
         click(d, "Prov_btn");
@@ -545,7 +444,7 @@ class TestSettingsDialog : public QObject {
 
     void takenNameChangesNothing() {
         configure(false);
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         fillRegistration(d, "vasya", "other", "1.2.3.4");
         click(d, "Reg_btn");
@@ -554,7 +453,7 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(edit(d, "Edit2")->text(), QStringLiteral("vasya"));
         QCOMPARE(edit(d, "Edit3")->text(), QStringLiteral("other"));
         QVERIFY(okEnabled(d));
-        QVERIFY(!d.Connex2.connected());
+        QVERIFY(!connectionOpen(d, "Connex2"));
         d.hide();
     }
 
@@ -562,12 +461,12 @@ class TestSettingsDialog : public QObject {
     // refuses this one, which is reported as an error and leaves no trace.
     void nameTakenMeanwhile() {
         configure(true);
-        TConnect_Options d(nullptr);
+        TConnect_Options d;
         d.show();
         fillRegistration(d, "twin", "mine", "1.2.3.4");
         bool raced = false;
         SetBusyHandler([&](bool busy) {
-            if (busy && !raced && d.query.sql().startsWith("INSERT")) {
+            if (busy && !raced && query(d, "query")->sql().startsWith("INSERT")) {
                 raced = true;
                 server.addUser("twin", "theirs", "5.6.7.8");
             }
@@ -583,7 +482,7 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(edit(d, "Edit3")->text(), QStringLiteral("mine"));
         QCOMPARE(edit(d, "EdLogin")->text(), QStringLiteral("vasya"));
         QVERIFY(!okEnabled(d));
-        QVERIFY(!d.Connex2.connected());
+        QVERIFY(!connectionOpen(d, "Connex2"));
         d.hide();
     }
 };

@@ -2,26 +2,14 @@
 #include "core/apperror.h"
 #include "core/codepage.h"
 #include "core/settingsfile.h"
-#include "testserver.h"
+#include "scratch.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <optional>
 
 class TestSettingsFile : public QObject {
     Q_OBJECT
-
-  private:
-    static void writeFile(const QString& path, const QByteArray& content) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    static QByteArray readFile(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
 
   private slots:
     void reads_data() {
@@ -86,7 +74,7 @@ class TestSettingsFile : public QObject {
     void reads() {
         QFETCH(QByteArray, content);
         ScratchDir dir;
-        writeFile(QString::fromLatin1(SettingsFileName), content);
+        WriteSettingsBytes(content);
         ClientSettings = TClientSettings{};
         LoadSettings();
         QTEST(ClientSettings.Host, "host");
@@ -121,7 +109,7 @@ class TestSettingsFile : public QObject {
         QFETCH(QByteArray, content);
         QFETCH(std::optional<uint>, interval);
         ScratchDir dir;
-        writeFile(QString::fromLatin1(SettingsFileName), content);
+        WriteSettingsBytes(content);
         ClientSettings = TClientSettings{};
         ClientSettings.Interval = 777;
         try {
@@ -158,8 +146,8 @@ class TestSettingsFile : public QObject {
         ClientSettings.Notify = false;
         SaveSettings();
         const QString path = QString::fromLatin1(SettingsFileName);
-        QCOMPARE(readFile(path), ToCodePage(QStringLiteral("сервер:3306\r\nВася\r\n два  слова "
-                                                           "\r\n300000\r\n0\r\n")));
+        QCOMPARE(ReadSettingsFile(), ToCodePage(QStringLiteral("сервер:3306\r\nВася\r\n два  слова "
+                                                               "\r\n300000\r\n0\r\n")));
         QCOMPARE(QFile::permissions(path) &
                      ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                  QFile::Permissions());
@@ -169,36 +157,6 @@ class TestSettingsFile : public QObject {
         QCOMPARE(back.Password, ClientSettings.Password);
         QCOMPARE(back.Interval, 300000u);
         QVERIFY(!back.Notify);
-    }
-
-    void failedSaveKeepsTheOldFile_data() {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("read-only folder") << "readonly";
-        QTest::newRow("file replaced by a folder") << "folder";
-    }
-    void failedSaveKeepsTheOldFile() {
-        QFETCH(QString, fault);
-        ScratchDir dir;
-        const QString path = QString::fromLatin1(SettingsFileName);
-        const QByteArray old("old\r\nuser\r\npass\r\n60000\r\n1\r\n");
-        if (fault == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(path));
-        } else {
-            writeFile(path, old);
-            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-            if (geteuid() == 0)
-                QSKIP("root writes into read-only folders");
-        }
-        ClientSettings.Host = QStringLiteral("new");
-        try {
-            SaveSettings();
-            QFAIL("no error");
-        } catch (const InOutError& e) {
-            QCOMPARE(e.text(), QStringLiteral("File access denied"));
-        }
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (fault == QLatin1String("readonly"))
-            QCOMPARE(readFile(path), old);
     }
 
     void errorTexts_data() {

@@ -6,6 +6,7 @@
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/trayicon.h"
+#include "gui/wiring.h"
 
 #include <QApplication>
 #include <QFont>
@@ -25,16 +26,14 @@ int main(int argc, char* argv[]) {
     // The windows in their fixed order; all of them live until the program ends.
     TForm1 form1(new QtTrayArea);
     QObject::connect(&form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit);
-    TConnect_Options connectOptions(&form1);
-    form1.setConnectOptions(&connectOptions);
+    TConnect_Options connectOptions;
     // Queued: the message loop ends once the dialog that asks for it has returned.
     QObject::connect(
         &connectOptions, &TConnect_Options::applicationTerminated, &app,
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     TForm3 form3;
-    form1.setMyGames(&form3);
     TProfile profile;
-    form1.setProfile(&profile);
+    ConnectWindows(form1, connectOptions, form3, profile);
     form1.show();
     return QApplication::exec();
 }

@@ -234,16 +234,6 @@ void SetBusyHandler(std::function<void(bool)> handler) {
     busyHandler() = std::move(handler);
 }
 
-std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login) {
-    query.setSql(Sql::FindUser(query.connection(), login));
-    query.open();
-    std::optional<TUserRow> user;
-    if (!query.eof())
-        user = TUserRow{query.integer(0), query.text(2), query.text(3)};
-    query.close();
-    return user;
-}
-
 namespace Sql {
 
 QByteArray FindUser(const DbConnection& c, const QByteArray& login) {

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 struct st_mysql;
 struct st_mysql_res;
@@ -23,10 +23,15 @@ struct TDbParams {
 // The parameters for a host typed as "name", "name:port", "[v6]" or "[v6]:port".
 TDbParams DbParams(const QString& host);
 
-class DbConnection {
+// A window's connection object. Named and owned by its window, so that it can be found there.
+class DbConnection : public QObject {
+    Q_OBJECT
   public:
-    DbConnection() = default;
-    ~DbConnection();
+    explicit DbConnection(QObject* parent = nullptr) : QObject(parent) {}
+    DbConnection(const char* name, QObject* parent) : QObject(parent) {
+        setObjectName(QString::fromLatin1(name));
+    }
+    ~DbConnection() override;
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
@@ -44,10 +49,16 @@ class DbConnection {
 };
 
 // A statement on a connection and, once opened, its whole result walked row by row.
-class DbQuery {
+// Named and owned by its window like its connection.
+class DbQuery : public QObject {
+    Q_OBJECT
   public:
     explicit DbQuery(DbConnection& connection) : connection_(connection) {}
-    ~DbQuery() { close(); }
+    DbQuery(DbConnection& connection, const char* name, QObject* parent)
+        : QObject(parent), connection_(connection) {
+        setObjectName(QString::fromLatin1(name));
+    }
+    ~DbQuery() override { close(); }
     DbQuery(const DbQuery&) = delete;
     DbQuery& operator=(const DbQuery&) = delete;
 
@@ -105,17 +116,6 @@ void CloseConnection(DbConnection& connection, DbQuery& query) noexcept;
 // Called with true before the client blocks on the server and with false after, so that the
 // windows can show that they wait.
 void SetBusyHandler(std::function<void(bool)> handler);
-
-// The user's row as the user check reads it.
-struct TUserRow {
-    std::int64_t id = 0;
-    QByteArray password;
-    QByteArray ip;
-};
-
-// Runs FindUser on an open session; the first row, or nothing when the login is unknown.
-// The query is left deactivated.
-std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login);
 
 // The statement catalogue. Text values are escaped on the given (open) connection.
 namespace Sql {

@@ -6,16 +6,12 @@
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
-#include "gui/Unit2.h"
-#include "gui/Unit3.h"
-#include "gui/Unit4.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/trayicon.h"
 #include "gui/windowframe.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
@@ -35,15 +31,10 @@ QIcon listIcon() {
     return icon;
 }
 
-cls recordFromRow(const DbQuery& q) {
-    return cls{FromUtf8(q.text(2)), FromUtf8(q.text(3)), FromUtf8(q.text(1)),
-               FromCodePage(q.text(4)), FromUtf8(q.text(0))};
-}
-
 } // namespace
 
 TForm1::TForm1(TrayArea* tray, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), tray_(tray),
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), tray_(tray), Connex("Connex", this),
       games_(new RecordListModel<cls>([](const cls&) { return listIcon(); }, this)) {
     tray_->setParent(this);
     ui->setupUi(this);
@@ -52,6 +43,7 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
     ui->ListView1->setModel(games_);
     ui->ListView1->setGridSize(QSize(76, 64));
     Timer1 = new PeriodicTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     buildPopupMenu();
     connectControls();
     CentreOnDesktop(this);
@@ -96,8 +88,10 @@ void TForm1::connectControls() {
             &TForm1::ListView1SelectItem);
     connect(Timer1, &PeriodicTimer::timeout, this, &TForm1::Timer1Timer);
     connect(tray_, &TrayArea::activated, this, [this](int id, int mouseMessage) {
-        if (id == TrayIconId)
-            TrayMessage(mouseMessage);
+        Guarded([this, id, mouseMessage] {
+            if (id == TrayIconId)
+                TrayMessage(mouseMessage);
+        });
     });
 }
 
@@ -133,7 +127,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-    if (ClientSettings.FirstRun && Connect_Options != nullptr)
+    if (ClientSettings.FirstRun)
         Button3Click();
 }
 
@@ -151,20 +145,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 int TForm1::FillActiveGames() {
     games_->clear();
-    std::vector<RecordListModel<cls>::Item> items;
+    std::vector<cls> games;
     // Whatever was read before a failure is still shown.
-    const auto showItems = qScopeGuard([&] { games_->append(std::move(items)); });
-    auto session = OpenConnection(Connex, quer, ClientSettings.Host);
-    quer.setSql(Sql::ListActiveGames());
-    quer.open();
-    items.reserve(static_cast<std::size_t>(quer.rowCount()));
-    for (; !quer.eof(); quer.next()) {
-        cls record = recordFromRow(quer);
-        QString caption = record.gamename;
-        items.push_back({std::move(caption), std::move(record)});
-    }
-    session.close();
-    return static_cast<int>(items.size());
+    const auto showItems = qScopeGuard([&] { games_->appendRecords(std::move(games)); });
+    return Board::ListActiveGames({Connex, quer, ClientSettings.Host}, games);
 }
 
 const cls* TForm1::selectedRecord() const {
@@ -199,8 +183,7 @@ void TForm1::tick() {
     const int count = FillActiveGames();
     // "Оповещение" is the user's switch for this balloon.
     if (!WindowShown && ClientSettings.Notify)
-        ShowBalloon(QStringLiteral("Активных игр:") + QString::number(count),
-                    QStringLiteral("Игры KV"), 1);
+        ShowBalloon(Texts::ActiveGamesPrefix + QString::number(count), Texts::BalloonTitle, 1);
 }
 
 void TForm1::Timer1Timer() {
@@ -228,7 +211,7 @@ void TForm1::ShowBalloon(const QString& text, const QString& title, int infoFlag
     tray_->showBalloon(TrayIconId, text.left(BalloonTextLength), title.left(BalloonTitleLength),
                        static_cast<TrayArea::BalloonIcon>(infoFlags & 3), BalloonTimeoutMs);
     if (!tray_->setVersion(TrayIconId, TrayVersion))
-        ShowMessage(QStringLiteral("setversion fail"));
+        ShowMessage(Texts::SetVersionFailed);
 }
 
 void TForm1::TrayMessage(int mouseMessage) {
@@ -262,21 +245,25 @@ void TForm1::RestoreFromTray() {
 }
 
 void TForm1::HideItemClick() {
-    // Without a notification area nothing could bring the window back: minimise it instead.
-    if (!tray_->available()) {
-        showMinimized();
-        return;
-    }
-    HideToTray();
-    AddTrayIcon();
-    HideItem->setEnabled(false);
-    RestoreItem->setEnabled(true);
+    Guarded([this] {
+        // Without a notification area nothing could bring the window back: minimise it instead.
+        if (!tray_->available()) {
+            showMinimized();
+            return;
+        }
+        HideToTray();
+        AddTrayIcon();
+        HideItem->setEnabled(false);
+        RestoreItem->setEnabled(true);
+    });
 }
 
 void TForm1::RestoreItemClick() {
-    RestoreFromTray();
-    RestoreItem->setEnabled(false);
-    HideItem->setEnabled(true);
+    Guarded([this] {
+        RestoreFromTray();
+        RestoreItem->setEnabled(false);
+        HideItem->setEnabled(true);
+    });
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -292,7 +279,7 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::FileExitItem1Click() {
-    close();
+    Guarded([this] { close(); });
 }
 
 void TForm1::N1Click() {
@@ -309,36 +296,31 @@ void TForm1::N4Click() {
 }
 
 void TForm1::N5Click() {
-    ClientSettings.Notify = !ClientSettings.Notify;
-    N5->setChecked(ClientSettings.Notify);
-    if (Connect_Options != nullptr)
-        Connect_Options->CheckBox1->setChecked(ClientSettings.Notify);
+    Guarded([this] {
+        ClientSettings.Notify = !ClientSettings.Notify;
+        N5->setChecked(ClientSettings.Notify);
+        emit notifyToggled(ClientSettings.Notify);
+    });
 }
 
 // --- The other windows -------------------------------------------------------------------
 
 void TForm1::MyGames_BTNClick() {
-    Guarded([this] {
-        if (Form3 == nullptr)
-            return;
-        // Not modal: the main window stays usable. When already open it only comes forward.
-        Form3->setWindowState(Form3->windowState() & ~Qt::WindowMinimized);
-        Form3->show();
-        Form3->raise();
-        Form3->activateWindow();
-    });
+    Guarded([this] { emit myGamesRequested(); });
 }
 
 void TForm1::ProfileClick() {
-    Guarded([this] {
-        if (Profile != nullptr)
-            Profile->exec();
-    });
+    Guarded([this] { emit profileRequested(); });
 }
 
 void TForm1::Button3Click() {
-    Guarded([this] {
-        if (Connect_Options != nullptr)
-            Connect_Options->exec();
+    Guarded([this] { emit settingsRequested(); });
+}
+
+void TForm1::settingsConfirmed(std::uint32_t intervalMs) {
+    Guarded([this, intervalMs] {
+        Timer1->setInterval(intervalMs);
+        Timer1->setEnabled(true);
+        setConfiguredItemsEnabled(true);
     });
 }

@@ -1,25 +1,24 @@
 // The main window: the active games list, its details, the tray icon and the periodic refresh.
 #pragma once
 
-#include "core/database.h"
+#include "core/board.h"
 #include "gui/gamerecords.h"
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class QAction;
 class QMenu;
 class PeriodicTimer;
 class TrayArea;
-class TConnect_Options;
-class TForm3;
-class TProfile;
 
 namespace Ui {
 class TForm1;
 }
 
-class TForm1 : public QWidget {
+// The other windows are reached through its signals only; the application wires them up.
+class TForm1 final : public QWidget {
     Q_OBJECT
   public:
     static constexpr int TrayIconId = 1;
@@ -32,41 +31,27 @@ class TForm1 : public QWidget {
     explicit TForm1(TrayArea* tray, QWidget* parent = nullptr);
     ~TForm1() override; // FormDestroy
 
-    // The windows that the buttons and the tray menu open; created after this one.
-    void setConnectOptions(TConnect_Options* dialog) { Connect_Options = dialog; }
-    void setMyGames(TForm3* window) { Form3 = window; }
-    void setProfile(TProfile* dialog) { Profile = dialog; }
-
     // The refresh: empties the list and fills it from the server; the number of items made.
     int FillActiveGames();
-    void AddTrayIcon();
-    void RemoveTrayIcon();
     void ShowBalloon(const QString& text, const QString& title, int infoFlags);
-    void HideToTray();
-    void RestoreFromTray();
-    // The notification area reported a mouse event on the icon.
-    void TrayMessage(int mouseMessage);
-
-    bool WindowShown = false;
-    PeriodicTimer* Timer1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* N1 = nullptr; // "Мои игры"
-    QAction* N2 = nullptr; // "Профиль"
-    QAction* N3 = nullptr; // "Настройки"
-    QAction* N4 = nullptr; // "Обновить"
-    QAction* N5 = nullptr; // "Оповещение"
-    QAction* RestoreItem = nullptr;
-    QAction* HideItem = nullptr;
-    QAction* FileExitItem1 = nullptr;
-
-    // The menu items that need a configured client.
-    void setConfiguredItemsEnabled(bool enabled);
+    // True while the window is on screen, false while it is hidden in the tray.
+    bool windowShown() const noexcept { return WindowShown; }
 
   signals:
     // The window accepted its closing: the application ends.
     void mainWindowClosed();
+    // The buttons and tray items that open the other windows.
+    void myGamesRequested();
+    void profileRequested();
+    void settingsRequested();
+    // The tray item "Оповещение" toggled ClientSettings.Notify.
+    void notifyToggled(bool notify);
 
   public slots:
+    // The settings dialog was confirmed: the timer runs with that period and the items that
+    // need a configured client are enabled.
+    void settingsConfirmed(std::uint32_t intervalMs);
+
     void SpeedButton1Click();
     void ListView1DblClick();
     void ListView1SelectItem();
@@ -92,18 +77,34 @@ class TForm1 : public QWidget {
     void FormCreate();
     void FormShow();
     void tick();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void HideToTray();
+    void RestoreFromTray();
+    // The notification area reported a mouse event on the icon.
+    void TrayMessage(int mouseMessage);
     void buildPopupMenu();
     void connectControls();
+    // The menu items that need a configured client.
+    void setConfiguredItemsEnabled(bool enabled);
     const cls* selectedRecord() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     TrayArea* tray_;
     DbConnection Connex;
-    DbQuery quer{Connex};
+    DbQuery quer{Connex, "quer", this};
     RecordListModel<cls>* games_;
-    TConnect_Options* Connect_Options = nullptr;
-    TForm3* Form3 = nullptr;
-    TProfile* Profile = nullptr;
+    PeriodicTimer* Timer1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N1 = nullptr; // "Мои игры"
+    QAction* N2 = nullptr; // "Профиль"
+    QAction* N3 = nullptr; // "Настройки"
+    QAction* N4 = nullptr; // "Обновить"
+    QAction* N5 = nullptr; // "Оповещение"
+    QAction* RestoreItem = nullptr;
+    QAction* HideItem = nullptr;
+    QAction* FileExitItem1 = nullptr;
+    bool WindowShown = false;
     bool iconAdded_ = false;
     bool shownOnce_ = false;
     bool tickRunning_ = false;

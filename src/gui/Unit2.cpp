@@ -3,17 +3,13 @@
 
 #include "ui_Unit2.h"
 
-#include "core/codepage.h"
-#include "core/periodictimer.h"
 #include "core/settingsfile.h"
-#include "gui/Unit1.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/passwordstyle.h"
 #include "gui/windowframe.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -30,11 +26,10 @@ int minutesFor(std::uint32_t intervalMs, int lowest, int highest) {
 
 } // namespace
 
-TConnect_Options::TConnect_Options(TForm1* mainWindow, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TConnect_Options>()), Form1(mainWindow) {
+TConnect_Options::TConnect_Options(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TConnect_Options>()), Connex2("Connex2", this) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
-    CheckBox1 = ui->CheckBox1;
     ShowPasswordAsHashes(ui->EdPasswd);
     // Only the arrows of the up-down control show; the minutes are in the edit beside it.
     if (auto* spinText = ui->UpDown1->findChild<QLineEdit*>())
@@ -126,34 +121,45 @@ bool TConnect_Options::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TConnect_Options::setNotify(bool notify) {
+    ui->CheckBox1->setChecked(notify);
+}
+
 // --- The account fields ------------------------------------------------------------------
 
 void TConnect_Options::EdHostChange() {
-    ui->ok_btn->setEnabled(false);
+    Guarded([this] { ui->ok_btn->setEnabled(false); });
 }
 void TConnect_Options::EdLoginChange() {
-    ui->ok_btn->setEnabled(false);
+    Guarded([this] { ui->ok_btn->setEnabled(false); });
 }
 void TConnect_Options::EdPasswdChange() {
-    ui->ok_btn->setEnabled(false);
+    Guarded([this] { ui->ok_btn->setEnabled(false); });
 }
 
 void TConnect_Options::Prov_btnClick() {
     Guarded([this] { Check(); });
 }
 
+Board::Link TConnect_Options::link() {
+    return {Connex2, query, ui->EdHost->text()};
+}
+
 void TConnect_Options::Check() {
-    auto session = OpenConnection(Connex2, query, ui->EdHost->text());
-    const auto user = FindUserRow(query, ToCodePage(ui->EdLogin->text()));
-    if (!user) {
-        ShowMessage(QStringLiteral("Имя пользователя свободно."));
-    } else if (user->password != ToCodePage(ui->EdPasswd->text())) {
-        ShowMessage(QStringLiteral("Проверьте логин, или пароль."));
-    } else {
-        ShowMessage(QStringLiteral("OK"));
+    const Board::UserCheck user =
+        Board::CheckUser(link(), ui->EdLogin->text(), ui->EdPasswd->text());
+    switch (user.outcome) {
+    case Board::UserCheck::Outcome::UnknownUser:
+        ShowMessage(Texts::LoginFree);
+        break;
+    case Board::UserCheck::Outcome::WrongPassword:
+        ShowMessage(Texts::WrongLoginOrPassword);
+        break;
+    case Board::UserCheck::Outcome::Verified:
+        ShowMessage(Texts::CheckPassed);
         ui->ok_btn->setEnabled(true);
+        break;
     }
-    session.close();
 }
 
 void TConnect_Options::ok_btnClick() {
@@ -167,13 +173,8 @@ void TConnect_Options::Confirm() {
     const auto interval = static_cast<std::uint32_t>(ui->UpDown1->value()) * MillisecondsPerMinute;
     ClientSettings.Interval = interval;
     ClientSettings.Notify = ui->CheckBox1->isChecked();
-    if (Form1 != nullptr) {
-        Form1->Timer1->setInterval(interval);
-        Form1->Timer1->setEnabled(true);
-    }
     ClientSettings.FirstRun = false;
-    if (Form1 != nullptr)
-        Form1->setConfiguredItemsEnabled(true);
+    emit confirmed(interval);
     close();
 }
 
@@ -185,26 +186,20 @@ void TConnect_Options::Reg_btnClick() {
 
 void TConnect_Options::Register() {
     if (ui->Edit2->text().isEmpty() || ui->Edit3->text().isEmpty() || ui->Edit4->text().isEmpty()) {
-        ShowMessage(QStringLiteral("Пожалуйста проверьте введенные данные"));
+        ShowMessage(Texts::CheckTheInput);
         return;
     }
-    auto session = OpenConnection(Connex2, query, ui->EdHost->text());
-    const QByteArray login = ToCodePage(ui->Edit2->text());
-    if (FindUserRow(query, login)) {
-        ShowMessage(QStringLiteral("Пользователь с таким именем уже существует."));
-    } else {
-        // A client registering the same name meanwhile is refused by the unique login: the
-        // insert fails whole and the error report ends this handler.
-        query.setSql(Sql::AddUser(Connex2, login, ToCodePage(ui->Edit3->text()),
-                                  ToCodePage(ui->Edit4->text())));
-        query.execute();
-        ui->EdLogin->setText(ui->Edit2->text());
-        ui->EdPasswd->setText(ui->Edit3->text());
-        ShowMessage(QStringLiteral("Вы были успешно зарегестрированы."));
-        ui->Edit2->clear();
-        ui->Edit3->clear();
-        ui->Edit4->clear();
-        ui->ok_btn->setEnabled(true);
+    const Board::Registration result =
+        Board::RegisterUser(link(), ui->Edit2->text(), ui->Edit3->text(), ui->Edit4->text());
+    if (result == Board::Registration::LoginTaken) {
+        ShowMessage(Texts::LoginTaken);
+        return;
     }
-    session.close();
+    ui->EdLogin->setText(ui->Edit2->text());
+    ui->EdPasswd->setText(ui->Edit3->text());
+    ShowMessage(Texts::Registered);
+    ui->Edit2->clear();
+    ui->Edit3->clear();
+    ui->Edit4->clear();
+    ui->ok_btn->setEnabled(true);
 }

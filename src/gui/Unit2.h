@@ -1,40 +1,35 @@
 // The connection settings dialog: server, account check, refresh period and registration.
 #pragma once
 
-#include "core/database.h"
+#include "core/board.h"
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
-
-class QCheckBox;
-class TForm1;
 
 namespace Ui {
 class TConnect_Options;
 }
 
-class TConnect_Options : public QDialog {
+class TConnect_Options final : public QDialog {
     Q_OBJECT
   public:
-    // The main window is the one whose timer and tray items a confirmation switches on.
-    explicit TConnect_Options(TForm1* mainWindow, QWidget* parent = nullptr);
+    explicit TConnect_Options(QWidget* parent = nullptr);
     ~TConnect_Options() override;
-
-    // "Оповещать"; the tray menu's notify toggle sets it too.
-    QCheckBox* CheckBox1 = nullptr;
-
-    // The dialog's own connection: every check and registration opens and closes it.
-    DbConnection Connex2;
-    DbQuery query{Connex2};
 
     static constexpr std::uint32_t MillisecondsPerMinute = 60000;
 
   signals:
+    // Confirmed with "Ok": the client is configured and refreshes with this period.
+    void confirmed(std::uint32_t intervalMs);
     // Left without confirming before the client was ever configured: the application ends
     // once the dialog has returned, without saving the settings.
     void applicationTerminated();
 
   public slots:
+    // "Оповещать"; the tray menu's notify toggle sets it too.
+    void setNotify(bool notify);
+
     void EdHostChange();
     void EdLoginChange();
     void EdPasswdChange();
@@ -59,6 +54,10 @@ class TConnect_Options : public QDialog {
     void Register();
     void connectControls();
 
+    Board::Link link();
+
     std::unique_ptr<Ui::TConnect_Options> ui;
-    TForm1* Form1;
+    // The dialog's own connection: every check and registration opens and closes it.
+    DbConnection Connex2;
+    DbQuery query{Connex2, "query", this};
 };

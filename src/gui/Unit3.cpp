@@ -11,7 +11,6 @@
 #include "gui/windowframe.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -43,20 +42,10 @@ QString memoText(const QPlainTextEdit* memo) {
     return text;
 }
 
-cls2 recordFromRow(const DbQuery& q) {
-    return cls2{FromUtf8(q.text(2)),
-                FromUtf8(q.text(3)),
-                FromCodePage(q.text(1)),
-                FromCodePage(q.text(4)),
-                FromUtf8(q.text(0)),
-                q.integer(5),
-                q.integer(6)};
-}
-
 } // namespace
 
 TForm3::TForm3(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm3>()),
+    : QWidget(parent), ui(std::make_unique<Ui::TForm3>()), Connex3("Connex3", this),
       games_(new RecordListModel<cls2>(gameIcon, this)) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
@@ -131,7 +120,7 @@ void TForm3::FormClose() {
 }
 
 void TForm3::SpeedButton1Click() {
-    close();
+    Guarded([this] { close(); });
 }
 
 // --- The list ----------------------------------------------------------------------------
@@ -140,28 +129,23 @@ void TForm3::Button1Click() {
     Guarded([this] { fetch(); });
 }
 
+Board::Link TForm3::link() {
+    return {Connex3, quer2, ClientSettings.Host};
+}
+
 void TForm3::fetch() {
     setGameControlsEnabled(false);
     games_->clear();
-    std::vector<RecordListModel<cls2>::Item> items;
+    std::vector<cls2> games;
     // Whatever was read before a failure is still shown.
-    const auto showItems = qScopeGuard([&] { games_->append(std::move(items)); });
-    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
-    const auto user = FindUserRow(quer2, ToCodePage(ClientSettings.UserName));
-    if (!user || user->password != ToCodePage(ClientSettings.Password)) {
-        ShowMessage(QStringLiteral("Проверьти настройки подключения."));
+    const auto showItems = qScopeGuard([&] { games_->appendRecords(std::move(games)); });
+    const std::int64_t user =
+        Board::ListUserGames(link(), ClientSettings.UserName, ClientSettings.Password, games);
+    if (user == 0) {
+        ShowMessage(Texts::CheckConnectionSettings);
         return;
     }
-    MyUserId = user->id;
-    quer2.setSql(Sql::ListUserGames(MyUserId));
-    quer2.open();
-    items.reserve(static_cast<std::size_t>(quer2.rowCount()));
-    for (; !quer2.eof(); quer2.next()) {
-        cls2 record = recordFromRow(quer2);
-        QString caption = record.gamename;
-        items.push_back({std::move(caption), std::move(record)});
-    }
-    session.close();
+    MyUserId = user;
     ui->Button2->setEnabled(true);
 }
 
@@ -204,11 +188,7 @@ void TForm3::activate() {
     const cls2* game = games_->record(SelectedGame);
     if (game == nullptr)
         return; // the box is disabled while no game is selected
-    const std::int64_t id = game->id;
-    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
-    quer2.setSql(Sql::SetGameEnabled(ui->CheckBox1->isChecked(), id));
-    quer2.execute();
-    session.close();
+    Board::SetGameEnabled(link(), game->id, ui->CheckBox1->isChecked());
     fetch();
 }
 
@@ -221,47 +201,43 @@ void TForm3::addGame() {
     const QString ports = ui->EdPorts->text();
     const QString description = memoText(ui->DescMemo);
     if (name.isEmpty() || ports.isEmpty() || description.isEmpty()) {
-        ShowMessage(QStringLiteral("Не достаточно информации для выполнения операции."));
+        ShowMessage(Texts::NotEnoughInformation);
         return;
     }
-    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
-    // A new game always starts inactive.
-    quer2.setSql(Sql::AddGame(Connex3, ToUtf8(name), MyUserId, ToUtf8(ports),
-                              ToUtf8(ToStoredLines(description))));
-    quer2.execute();
-    session.close();
+    Board::AddGame(link(), MyUserId, name, ports, description);
+    fetch();
+}
+
+void TForm3::onSelectedGame(
+    const std::function<void(const Board::Link&, std::int64_t id)>& command) {
+    const cls2* game = games_->record(selectedIndex());
+    if (game == nullptr)
+        return;
+    command(link(), game->id);
     fetch();
 }
 
 void TForm3::Button3Click() {
-    Guarded([this] { deleteGame(); });
-}
-
-void TForm3::deleteGame() {
-    const cls2* game = games_->record(selectedIndex());
-    if (game == nullptr)
-        return;
-    const std::int64_t id = game->id;
-    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
-    quer2.setSql(Sql::DeleteGame(id));
-    quer2.execute();
-    session.close();
-    fetch();
+    Guarded([this] { onSelectedGame(Board::DeleteGame); });
 }
 
 void TForm3::Button4Click() {
-    Guarded([this] { changeGame(); });
+    Guarded([this] {
+        const QString name = ui->EdGame->text();
+        const QString ports = ui->EdPorts->text();
+        const QString description = memoText(ui->DescMemo);
+        onSelectedGame([&](const Board::Link& link, std::int64_t id) {
+            Board::ChangeGame(link, id, name, ports, description);
+        });
+    });
 }
 
-void TForm3::changeGame() {
-    const cls2* game = games_->record(selectedIndex());
-    if (game == nullptr)
-        return;
-    const std::int64_t id = game->id;
-    auto session = OpenConnection(Connex3, quer2, ClientSettings.Host);
-    quer2.setSql(Sql::UpdateGame(Connex3, ToUtf8(ui->EdGame->text()), ToUtf8(ui->EdPorts->text()),
-                                 ToUtf8(ToStoredLines(memoText(ui->DescMemo))), id));
-    quer2.execute();
-    session.close();
-    fetch();
+void TForm3::showAndRaise() {
+    Guarded([this] {
+        // Not modal: the main window stays usable. When already open it only comes forward.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    });
 }

@@ -2,19 +2,20 @@
 // and switched on or off.
 #pragma once
 
-#include "core/database.h"
+#include "core/board.h"
 #include "gui/gamerecords.h"
 
 #include <QPersistentModelIndex>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class TForm3;
 }
 
-class TForm3 : public QWidget {
+class TForm3 final : public QWidget {
     Q_OBJECT
   public:
     // Runs FormCreate. The window has no parent: it stays open while the main window hides.
@@ -22,11 +23,14 @@ class TForm3 : public QWidget {
     ~TForm3() override;
 
     // The users.id of the configured user, from the last successful fetch.
-    std::int64_t MyUserId = 0;
+    std::int64_t myUserId() const noexcept { return MyUserId; }
     // The item last selected; invalid once the list is emptied.
-    QPersistentModelIndex SelectedGame;
+    const QPersistentModelIndex& selectedGame() const noexcept { return SelectedGame; }
 
   public slots:
+    // Shows the window, or brings it forward when it is open already.
+    void showAndRaise();
+
     void Button1Click();      // "Получить список"
     void ListView1Click();    // click, double click and every change of selection
     void CheckBox1Click();    // the user's own click on "Активна"
@@ -48,14 +52,19 @@ class TForm3 : public QWidget {
     void select();
     void activate();
     void addGame();
-    void deleteGame();
-    void changeGame();
+    // Runs a command on the selected game, then fetches the list again.
+    void onSelectedGame(const std::function<void(const Board::Link&, std::int64_t id)>& command);
+    Board::Link link();
     void connectControls();
     void setGameControlsEnabled(bool enabled);
     QModelIndex selectedIndex() const;
 
     std::unique_ptr<Ui::TForm3> ui;
     DbConnection Connex3;
-    DbQuery quer2{Connex3};
+    DbQuery quer2{Connex3, "quer2", this};
     RecordListModel<cls2>* games_;
+    // The users.id of the configured user, from the last successful fetch.
+    std::int64_t MyUserId = 0;
+    // The item last selected; invalid once the list is emptied.
+    QPersistentModelIndex SelectedGame;
 };

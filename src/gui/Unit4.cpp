@@ -3,27 +3,18 @@
 
 #include "ui_Unit4.h"
 
-#include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/passwordstyle.h"
 #include "gui/windowframe.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
 
-namespace {
-
-QString checkConnectionText() {
-    return QStringLiteral("Проверьти настройки подключения.");
-}
-
-} // namespace
-
-TProfile::TProfile(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TProfile>()) {
+TProfile::TProfile(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TProfile>()), Connex4("Connex4", this) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
     ShowPasswordAsHashes(ui->Edit2);
@@ -58,22 +49,25 @@ void TProfile::closeAsSoonAsOpened() {
     });
 }
 
+Board::Link TProfile::link() {
+    return {Connex4, quer3, ClientSettings.Host};
+}
+
 // Load: verifies the configured credentials and shows the account's IP address.
 void TProfile::FormShow() {
     verified_ = false;
     ui->Edit1->setText(ClientSettings.UserName);
     ui->Edit2->setText(ClientSettings.Password);
-    auto session = OpenConnection(Connex4, quer3, ClientSettings.Host);
     // The configured values themselves are checked, whatever the edits' limits cut off.
-    const auto user = FindUserRow(quer3, ToCodePage(ClientSettings.UserName));
-    if (user && user->password == ToCodePage(ClientSettings.Password)) {
-        ui->Edit3->setText(FromCodePage(user->ip));
-        ProfileUserId = user->id;
+    const Board::UserCheck user =
+        Board::CheckUser(link(), ClientSettings.UserName, ClientSettings.Password);
+    if (user.verified()) {
+        ui->Edit3->setText(user.ip);
+        ProfileUserId = user.id;
         verified_ = true;
         return;
     }
-    session.close();
-    ShowMessage(checkConnectionText());
+    ShowMessage(Texts::CheckConnectionSettings);
     closeAsSoonAsOpened();
 }
 
@@ -83,27 +77,21 @@ void TProfile::Save() {
     const QString ip = ui->Edit3->text();
     // Without credentials verified in this showing there is no account that may be written.
     if (!verified_) {
-        ShowMessage(checkConnectionText());
+        ShowMessage(Texts::CheckConnectionSettings);
         return;
     }
     if (login.isEmpty() || password.isEmpty() || ip.isEmpty()) {
-        ShowMessage(QStringLiteral("Пожалуйста проверьте введенные данные"));
+        ShowMessage(Texts::CheckTheInput);
         return;
     }
-    auto session = OpenConnection(Connex4, quer3, ClientSettings.Host);
-    // Any change of the login, letter case included, must leave it free; the server's
-    // collation decides whether the user's own row counts.
-    if (login != ClientSettings.UserName && FindUserRow(quer3, ToCodePage(login))) {
-        session.close();
-        ShowMessage(QStringLiteral("Пользователь с таким именем уже существует."));
+    const Board::ProfileUpdate result =
+        Board::UpdateProfile(link(), ProfileUserId, ClientSettings.UserName, login, password, ip);
+    if (result == Board::ProfileUpdate::LoginTaken) {
+        ShowMessage(Texts::LoginTaken);
         return;
     }
-    quer3.setSql(Sql::UpdateUser(Connex4, ToCodePage(login), ToCodePage(password), ToCodePage(ip),
-                                 ProfileUserId));
-    quer3.execute();
     ClientSettings.UserName = login;
     ClientSettings.Password = password;
-    session.close();
     accept();
 }
 

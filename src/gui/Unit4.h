@@ -1,7 +1,7 @@
 // The profile dialog: the configured user's login, password and IP address, checked and saved.
 #pragma once
 
-#include "core/database.h"
+#include "core/board.h"
 
 #include <QDialog>
 #include <cstdint>
@@ -11,14 +11,14 @@ namespace Ui {
 class TProfile;
 }
 
-class TProfile : public QDialog {
+class TProfile final : public QDialog {
     Q_OBJECT
   public:
     explicit TProfile(QWidget* parent = nullptr);
     ~TProfile() override;
 
     // The account whose credentials were last verified; kept between showings.
-    std::int64_t ProfileUserId = 0;
+    std::int64_t profileUserId() const noexcept { return ProfileUserId; }
 
   public slots:
     void Button1Click(); // "Обновить": Save
@@ -33,9 +33,13 @@ class TProfile : public QDialog {
     void Save();
     void closeAsSoonAsOpened();
 
+    Board::Link link();
+
     std::unique_ptr<Ui::TProfile> ui;
     DbConnection Connex4;
-    DbQuery quer3{Connex4};
+    DbQuery quer3{Connex4, "quer3", this};
+    // The account whose credentials were last verified; kept between showings.
+    std::int64_t ProfileUserId = 0;
     // The stored credentials matched the server in this showing: only then may Save write,
     // and only to ProfileUserId.
     bool verified_ = false;

@@ -1,32 +1,13 @@
-// The rows of the two game lists, and the list model whose items own them.
+// The list model of the two game lists, whose items own their rows' records.
 #pragma once
+
+#include "core/board.h"
 
 #include <QAbstractListModel>
 #include <QIcon>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <vector>
-
-// A row of the active games list.
-struct cls {
-    QString ports;
-    QString description;
-    QString ip;
-    QString login;
-    QString gamename;
-};
-
-// A row of the user's own games list.
-struct cls2 {
-    QString ports;
-    QString description;
-    QString ip;
-    QString login;
-    QString gamename;
-    std::int64_t enabled = 0;
-    std::int64_t id = 0;
-};
 
 // Items of an icon list, each owning its record; a record lives exactly as long as its item.
 // A caption edited in place changes only what is shown.
@@ -61,6 +42,17 @@ template <class Record> class RecordListModel : public QAbstractListModel {
         else
             std::move(items.begin(), items.end(), std::back_inserter(items_));
         endInsertRows();
+    }
+
+    // One item per record, captioned with the game's name.
+    void appendRecords(std::vector<Record>&& records) {
+        std::vector<Item> items;
+        items.reserve(records.size());
+        for (Record& record : records) {
+            QString caption = record.gamename;
+            items.push_back({std::move(caption), std::move(record)});
+        }
+        append(std::move(items));
     }
 
     // The record of a valid index, or nullptr.

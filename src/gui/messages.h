@@ -6,6 +6,23 @@
 // The application title: caption of every message box.
 inline constexpr const char* ApplicationTitle = "KV Games";
 
+// The fixed messages the windows show, letter for letter.
+namespace Texts {
+inline const QString CheckConnectionSettings = QStringLiteral("Проверьти настройки подключения.");
+inline const QString CheckTheInput = QStringLiteral("Пожалуйста проверьте введенные данные");
+inline const QString LoginTaken = QStringLiteral("Пользователь с таким именем уже существует.");
+inline const QString LoginFree = QStringLiteral("Имя пользователя свободно.");
+inline const QString WrongLoginOrPassword = QStringLiteral("Проверьте логин, или пароль.");
+inline const QString CheckPassed = QStringLiteral("OK");
+inline const QString Registered = QStringLiteral("Вы были успешно зарегестрированы.");
+inline const QString NotEnoughInformation =
+    QStringLiteral("Не достаточно информации для выполнения операции.");
+inline const QString SetVersionFailed = QStringLiteral("setversion fail");
+// The balloon while the main window is hidden: the prefix is followed by the count.
+inline const QString ActiveGamesPrefix = QStringLiteral("Активных игр:");
+inline const QString BalloonTitle = QStringLiteral("Игры KV");
+} // namespace Texts
+
 // Where the windows' messages go. The program shows real boxes; tests record them.
 class MessageBoxes {
   public:

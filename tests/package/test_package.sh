@@ -3,6 +3,10 @@
 # program under Xvfb against the test server and sees its main window; removes it again.
 #   test_package.sh BUILD_DIR OUTPUT_DIR   (KV_TESTDB_DIR names the running test server)
 set -euo pipefail
+if [ "${KV_MACHINE_TESTS:-}" != 1 ]; then
+  echo "skipped: installs a package on this machine; set KV_MACHINE_TESTS=1 (scripts/test.sh does)"
+  exit 77
+fi
 build=$1
 out=$2
 mkdir -p "$out"

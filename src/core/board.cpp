@@ -1,0 +1,149 @@
+// The board's operations, each on the calling window's own connection.
+#include "core/board.h"
+
+#include "core/codepage.h"
+
+std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login) {
+    query.setSql(Sql::FindUser(query.connection(), login));
+    query.open();
+    std::optional<TUserRow> user;
+    if (!query.eof())
+        user = TUserRow{query.integer(0), query.text(2), query.text(3)};
+    query.close();
+    return user;
+}
+
+namespace Board {
+
+namespace {
+
+DbSession open(const Link& link) {
+    return OpenConnection(link.connection, link.query, link.host);
+}
+
+// Runs a statement that returns no rows on its own connection.
+void execute(const Link& link, const QByteArray& sql) {
+    auto session = open(link);
+    link.query.setSql(sql);
+    link.query.execute();
+}
+
+// The check on an open session. Logins and passwords travel in the code page.
+UserCheck checkOn(DbQuery& query, const QString& login, const QString& password) {
+    const std::optional<TUserRow> row = FindUserRow(query, ToCodePage(login));
+    UserCheck check;
+    if (!row)
+        return check;
+    check.id = row->id;
+    check.ip = FromCodePage(row->ip);
+    check.outcome = row->password == ToCodePage(password) ? UserCheck::Outcome::Verified
+                                                          : UserCheck::Outcome::WrongPassword;
+    return check;
+}
+
+// The main list shows the owner's IP address decoded as UTF-8, like the game's own texts.
+cls activeGame(const DbQuery& q) {
+    return cls{FromUtf8(q.text(2)), FromUtf8(q.text(3)), FromUtf8(q.text(1)),
+               FromCodePage(q.text(4)), FromUtf8(q.text(0))};
+}
+
+cls2 userGame(const DbQuery& q) {
+    return cls2{FromUtf8(q.text(2)),
+                FromUtf8(q.text(3)),
+                FromCodePage(q.text(1)),
+                FromCodePage(q.text(4)),
+                FromUtf8(q.text(0)),
+                q.integer(5),
+                q.integer(6)};
+}
+
+// Appends every row of the open query, one record each.
+template <class Record, class Decode>
+int appendRows(DbQuery& query, std::vector<Record>& out, Decode decode) {
+    out.reserve(out.size() + static_cast<std::size_t>(query.rowCount()));
+    int count = 0;
+    for (; !query.eof(); query.next(), ++count)
+        out.push_back(decode(query));
+    return count;
+}
+
+QByteArray storedText(const QString& shown) {
+    return ToUtf8(ToStoredLines(shown));
+}
+
+} // namespace
+
+UserCheck CheckUser(const Link& link, const QString& login, const QString& password) {
+    auto session = open(link);
+    return checkOn(link.query, login, password);
+}
+
+int ListActiveGames(const Link& link, std::vector<cls>& games) {
+    auto session = open(link);
+    link.query.setSql(Sql::ListActiveGames());
+    link.query.open();
+    return appendRows(link.query, games, activeGame);
+}
+
+std::int64_t ListUserGames(const Link& link, const QString& login, const QString& password,
+                           std::vector<cls2>& games) {
+    auto session = open(link);
+    const UserCheck user = checkOn(link.query, login, password);
+    if (!user.verified())
+        return 0;
+    link.query.setSql(Sql::ListUserGames(user.id));
+    link.query.open();
+    appendRows(link.query, games, userGame);
+    return user.id;
+}
+
+Registration RegisterUser(const Link& link, const QString& login, const QString& password,
+                          const QString& ip) {
+    auto session = open(link);
+    const QByteArray name = ToCodePage(login);
+    if (FindUserRow(link.query, name))
+        return Registration::LoginTaken;
+    // A client registering the same name meanwhile is refused by the unique login: the insert
+    // fails whole and the caller reports the error.
+    link.query.setSql(Sql::AddUser(link.connection, name, ToCodePage(password), ToCodePage(ip)));
+    link.query.execute();
+    return Registration::Registered;
+}
+
+ProfileUpdate UpdateProfile(const Link& link, std::int64_t userId, const QString& currentLogin,
+                            const QString& login, const QString& password, const QString& ip) {
+    auto session = open(link);
+    const QByteArray name = ToCodePage(login);
+    if (login != currentLogin && FindUserRow(link.query, name))
+        return ProfileUpdate::LoginTaken;
+    link.query.setSql(
+        Sql::UpdateUser(link.connection, name, ToCodePage(password), ToCodePage(ip), userId));
+    link.query.execute();
+    return ProfileUpdate::Updated;
+}
+
+void AddGame(const Link& link, std::int64_t userId, const QString& gameName, const QString& ports,
+             const QString& description) {
+    auto session = open(link);
+    link.query.setSql(Sql::AddGame(link.connection, ToUtf8(gameName), userId, ToUtf8(ports),
+                                   storedText(description)));
+    link.query.execute();
+}
+
+void ChangeGame(const Link& link, std::int64_t gameId, const QString& gameName,
+                const QString& ports, const QString& description) {
+    auto session = open(link);
+    link.query.setSql(Sql::UpdateGame(link.connection, ToUtf8(gameName), ToUtf8(ports),
+                                      storedText(description), gameId));
+    link.query.execute();
+}
+
+void DeleteGame(const Link& link, std::int64_t gameId) {
+    execute(link, Sql::DeleteGame(gameId));
+}
+
+void SetGameEnabled(const Link& link, std::int64_t gameId, bool enabled) {
+    execute(link, Sql::SetGameEnabled(enabled, gameId));
+}
+
+} // namespace Board
