@@ -24,29 +24,11 @@ wait_steps=240 # of 0.25 s: no single wait lasts more than a minute
 
 # Every port the cluster needs, chosen at once and all distinct: per node a client port, a
 # Galera base port whose successor is free too (group traffic, then incremental state
-# transfers) and a state-transfer port. They come from below the kernel's ephemeral range, so
-# that no outgoing connection made meanwhile takes one before its node binds it.
+# transfers) and a state-transfer port; one line per node.
 allocate_ports() {
-  python3 - "${#nodes[@]}" <<'EOF'
-import random, socket, sys
-held = []
-def grab(port):
-    s = socket.socket()
-    try:
-        s.bind(("127.0.0.1", port))
-    except OSError:
-        s.close()
-        return False
-    held.append(s)
-    return True
-def pick(pair=False):
-    while True:
-        port = random.randrange(20000, 32000, 2 if pair else 1)
-        if grab(port) and (not pair or grab(port + 1)):
-            return port
-for _ in range(int(sys.argv[1])):
-    print(pick(), pick(pair=True), pick())
-EOF
+  local spec=() n
+  for n in "${nodes[@]}"; do spec+=(1 2 1); done
+  "$here/scripts/free-ports.py" "${spec[@]}" | xargs -n 3
 }
 
 node_dir() { echo "$dir/node$1"; }

@@ -15,22 +15,6 @@ shift 2
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-# A free port below the kernel's ephemeral range, which outgoing connections draw from.
-free_port() {
-  python3 - <<'EOF'
-import random, socket
-while True:
-    s = socket.socket()
-    port = random.randrange(20000, 32000)
-    try:
-        s.bind(("127.0.0.1", port))
-    except OSError:
-        continue
-    print(port)
-    break
-EOF
-}
-
 client() { mariadb --no-defaults --socket="$(cat "$dir/socket")" -uroot "$@"; }
 
 running() { [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; }
@@ -68,7 +52,7 @@ start() {
     { cat "$dir/install.log" >&2; exit 1; }
   # A socket path must stay short, and the build folder may be deep.
   echo "$(mktemp -d /tmp/kvgames-db.XXXXXX)/mysqld.sock" >"$dir/socket"
-  free_port >"$dir/port"
+  "$here/scripts/free-ports.py" 1 >"$dir/port"
   launch
   # Anonymous accounts would shadow the shared account on local connections.
   client -e "DELETE FROM mysql.global_priv WHERE User=''; FLUSH PRIVILEGES;"
