@@ -14,17 +14,17 @@ cluster=$build/loadcluster
 trap '"$here/scripts/dbserver.sh" stop "$db"; "$here/scripts/cluster.sh" stop "$cluster"' EXIT
 
 # 100 users with 2 active games each: the benchmarks' board.
-board="SET @games = 200; source $here/bench/board.sql"
+board() { echo "SET @games = 200;"; cat "$here/bench/board.sql"; }
 
 hosts() { paste -sd, -; }
 
 echo "One server:"
 single=$("$here/scripts/dbserver.sh" start "$db" | hosts)
-"$here/scripts/dbserver.sh" sql "$db" -e "$board"
+board | "$here/scripts/dbserver.sh" sql "$db"
 "$build/bench/bench_load" --hosts "$single" "$@"
 "$here/scripts/dbserver.sh" stop "$db"
 
 echo "Three-node cluster, clients spread over the nodes:"
 nodes=$("$here/scripts/cluster.sh" start "$cluster" | hosts)
-"$here/scripts/cluster.sh" sql "$cluster" 1 -e "$board"
+board | "$here/scripts/cluster.sh" sql "$cluster" 1
 "$build/bench/bench_load" --hosts "$nodes" "$@"
