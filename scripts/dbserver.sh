@@ -5,7 +5,9 @@
 #   dbserver.sh stop DIR
 #   dbserver.sh resume DIR           starts a stopped server again, same data and port
 #   dbserver.sh sql DIR [ARGS...]    the mariadb client as root on that server
-# DIR/port and DIR/socket tell other programs where the server is.
+# DIR/port and DIR/socket tell other programs where the server is. A file DIR/options, when
+# present, holds further server options, one a line (a certificate and key for TLS, say); they
+# hold for start and resume alike.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +17,7 @@ shift 2
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
-client() { mariadb --no-defaults --socket="$(cat "$dir/socket")" -uroot "$@"; }
+client() { mariadb --no-defaults --skip-ssl --socket="$(cat "$dir/socket")" -uroot "$@"; }
 
 running() { [ -f "$dir/pid" ] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; }
 
@@ -25,14 +27,16 @@ launch() {
   sockdir=$(dirname "$(cat "$dir/socket")")
   mkdir -p "$sockdir"
   port=$(cat "$dir/port")
+  local -a extra=()
+  if [ -f "$dir/options" ]; then mapfile -t extra <"$dir/options"; fi
   mariadbd --no-defaults --datadir="$dir/data" --user=root \
     --port="$port" --bind-address=127.0.0.1 --socket="$sockdir/mysqld.sock" \
     --pid-file="$dir/pid" --log-error="$dir/error.log" \
     --lower-case-table-names=1 --character-set-server=latin1 --collation-server=latin1_general_ci \
     --skip-log-bin --innodb-buffer-pool-size=64M --max-connections=2000 \
-    </dev/null >>"$dir/server.log" 2>&1 &
+    "${extra[@]}" </dev/null >>"$dir/server.log" 2>&1 &
   for _ in $(seq 1 120); do
-    if mariadb-admin --no-defaults --socket="$sockdir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
+    if mariadb-admin --no-defaults --skip-ssl --socket="$sockdir/mysqld.sock" -uroot ping >/dev/null 2>&1; then
       return
     fi
     sleep 0.25

@@ -116,10 +116,18 @@ std::int64_t TestServer::statusCounter(const QByteArray& name) {
     return all.isEmpty() ? 0 : all.first().value(1).toLongLong();
 }
 
-PrivateServer::PrivateServer(const QString& name)
+PrivateServer::PrivateServer(const QString& name, const QStringList& serverOptions)
     : dir_(QFileInfo(sharedServerDir()).dir().filePath(name)) {
     if (sharedServerDir().isEmpty())
         throw std::runtime_error("no test server: run the tests through ctest");
+    QDir().mkpath(dir_);
+    QFile options(dir_ + QStringLiteral("/options"));
+    if (serverOptions.isEmpty())
+        options.remove();
+    else if (!options.open(QIODevice::WriteOnly) ||
+             options.write(serverOptions.join(u'\n').toLocal8Bit() + '\n') < 0)
+        throw std::runtime_error("cannot write the server's options in " + dir_.toStdString());
+    options.close();
     run(QStringLiteral("start"));
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 struct st_mysql;
@@ -48,7 +49,8 @@ class TestServer {
 // so that stopping it disturbs no other test. Stopped when it goes out of scope.
 class PrivateServer {
   public:
-    explicit PrivateServer(const QString& name);
+    // `serverOptions`: further options for mariadbd (a certificate and key, say).
+    explicit PrivateServer(const QString& name, const QStringList& serverOptions = {});
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;

@@ -5,8 +5,12 @@
 #include "core/database.h"
 #include "testserver.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
+#include <errmsg.h>
+#include <mysql.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,6 +39,29 @@ class SilentServer {
     unsigned port_ = 0;
 };
 
+// A self-signed certificate and its key, as an operator makes them for the server.
+bool makeCertificate(const QTemporaryDir& dir) {
+    return QProcess::execute(QStringLiteral("openssl"),
+                             {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                              "-subj", "/CN=kvgames-test", "-keyout", dir.filePath("key.pem"),
+                              "-out", dir.filePath("cert.pem")}) == 0;
+}
+
+// A connection made by hand, with TLS demanded or left off: the connector's error number, 0 when
+// it connected.
+unsigned rawConnect(quint16 port, bool tls) {
+    MYSQL* handle = mysql_init(nullptr);
+    const my_bool use = tls ? 1 : 0;
+    mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &use);
+    const unsigned tcp = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(handle, MYSQL_OPT_PROTOCOL, &tcp);
+    const bool connected = mysql_real_connect(handle, "127.0.0.1", "gamer", "hdozy", "gamers", port,
+                                              nullptr, 0) != nullptr;
+    const unsigned error = connected ? 0 : mysql_errno(handle);
+    mysql_close(handle);
+    return error;
+}
+
 } // namespace
 
 class TestDatabase : public QObject {
@@ -47,8 +74,13 @@ class TestDatabase : public QObject {
     void init() {
         server.reset();
         server.exec("SET GLOBAL sql_mode = DEFAULT");
+        server.exec("SET GLOBAL init_connect = ''");
     }
-    void cleanup() { CloseConnection(connection, query); }
+    void cleanup() {
+        CloseConnection(connection, query);
+        server.exec("SET GLOBAL sql_mode = DEFAULT");
+        server.exec("SET GLOBAL init_connect = ''");
+    }
 
     void statementTexts_data() {
         QTest::addColumn<QByteArray>("statement");
@@ -119,10 +151,13 @@ class TestDatabase : public QObject {
             query.execute();
     }
 
-    // Whatever bytes a user types come back unchanged, and nothing else is touched.
+    // Whatever bytes a user types come back unchanged, and nothing else is touched, whatever
+    // mode the session runs in and however the server set it: init_connect runs after the
+    // handshake, so what the connector learnt there does not tell.
     void hostileValuesRoundTrip_data() {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<QByteArray>("sqlMode");
+        QTest::addColumn<QByteArray>("setMode");     // run as root before the client connects
+        QTest::addColumn<QByteArray>("sessionMode"); // what the client's session then says
         const QList<QPair<const char*, QByteArray>> values = {
             {"quotes", "O'Brien \"the\" `tick`"},
             {"backslashes", "C:\\games\\\\ \\' \\"},
@@ -134,17 +169,40 @@ class TestDatabase : public QObject {
             {"Windows-1251", ToCodePage(QStringLiteral("Вася Пупкин ёЁ"))},
             {"UTF-8", QStringLiteral("Герои «III» — 日本").toUtf8()},
         };
-        for (const auto& mode : {QByteArray("DEFAULT"), QByteArray("'NO_BACKSLASH_ESCAPES'")})
+        const auto initConnect = [](const char* mode) {
+            return "SET GLOBAL init_connect = 'SET SESSION sql_mode = ''" + QByteArray(mode) +
+                   "'''";
+        };
+        const QList<std::tuple<const char*, QByteArray, QByteArray>> modes = {
+            {"default", "SET GLOBAL sql_mode = DEFAULT", "STRICT_TRANS_TABLES"},
+            {"global NO_BACKSLASH_ESCAPES", "SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES'",
+             "NO_BACKSLASH_ESCAPES"},
+            {"init_connect NO_BACKSLASH_ESCAPES", initConnect("NO_BACKSLASH_ESCAPES"),
+             "NO_BACKSLASH_ESCAPES"},
+            {"init_connect ANSI", initConnect("ANSI"), "ANSI_QUOTES"},
+            {"init_connect ANSI,NO_BACKSLASH_ESCAPES", initConnect("ANSI,NO_BACKSLASH_ESCAPES"),
+             "ANSI_QUOTES"},
+            {"init_connect TRADITIONAL,NO_BACKSLASH_ESCAPES",
+             initConnect("TRADITIONAL,NO_BACKSLASH_ESCAPES"), "STRICT_ALL_TABLES"},
+        };
+        for (const auto& [mode, setMode, sessionMode] : modes)
             for (const auto& [name, bytes] : values)
-                QTest::addRow("%s, %s", name, mode.constData()) << bytes << mode;
+                QTest::addRow("%s, %s", name, mode) << bytes << setMode << sessionMode;
     }
     void hostileValuesRoundTrip() {
         QFETCH(QByteArray, value);
-        QFETCH(QByteArray, sqlMode);
-        server.exec("SET GLOBAL sql_mode = " + sqlMode);
+        QFETCH(QByteArray, setMode);
+        QFETCH(QByteArray, sessionMode);
+        server.exec(setMode);
         const QByteArray ip = value.left(15);
         {
             auto session = OpenConnection(connection, query, server.host());
+            query.setSql("SELECT @@SESSION.sql_mode");
+            query.open();
+            QVERIFY2(query.text(0).contains(sessionMode), query.text(0).constData());
+            QCOMPARE(query.text(0).contains("NO_BACKSLASH_ESCAPES"),
+                     setMode.contains("NO_BACKSLASH_ESCAPES"));
+            query.close();
             query.setSql(Sql::AddUser(connection, value, value, ip));
             query.execute();
             const std::optional<TUserRow> user = FindUserRow(query, value);
@@ -234,12 +292,68 @@ class TestDatabase : public QObject {
     // A server that takes the connection and never answers must not hang the client.
     void silentServerTimesOut() {
         QCOMPARE(DbParams(QStringLiteral("db")).connectTimeoutSeconds, 10u);
+        QCOMPARE(DbParams(QStringLiteral("db")).readWriteTimeoutSeconds, 120u);
         SilentServer silent;
         TDbParams params = DbParams(QStringLiteral("127.0.0.1"));
         params.port = silent.port();
         params.connectTimeoutSeconds = 1;
         QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.connect(params));
         QVERIFY(!connection.connected());
+    }
+
+    // TLS whenever the server offers it, a server that requires it reached, and no failure where
+    // a plain connection works; the client's own connection says whether it is encrypted.
+    void encryptedWhenTheServerOffersIt_data() {
+        QTest::addColumn<QStringList>("options"); // "certificate" stands for the key pair's two
+        QTest::addColumn<bool>("encrypted");
+        QTest::newRow("no certificate") << QStringList() << false;
+        QTest::newRow("certificate") << QStringList({"certificate"}) << true;
+        QTest::newRow("require_secure_transport")
+            << QStringList({"certificate", "--require-secure-transport=ON"}) << true;
+        // The server offers TLS 1.0 only, which this machine's TLS library refuses.
+        QTest::newRow("TLS offered, no protocol in common")
+            << QStringList({"certificate", "--tls-version=TLSv1.0"}) << false;
+    }
+    void encryptedWhenTheServerOffersIt() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, encrypted);
+        QTemporaryDir keys;
+        QStringList serverOptions;
+        for (const QString& option : options) {
+            if (option != u"certificate") {
+                serverOptions << option;
+                continue;
+            }
+            QVERIFY(makeCertificate(keys));
+            serverOptions << "--ssl-cert=" + keys.filePath("cert.pem")
+                          << "--ssl-key=" + keys.filePath("key.pem");
+        }
+        PrivateServer tlsServer(QStringLiteral("tlsdb"), serverOptions);
+        TestServer root(tlsServer.dir());
+        root.addUser("vasya", "secret");
+        const auto port = static_cast<quint16>(root.host().section(u':', 1).toUInt());
+        // What the server does with a client that asks for TLS and with one that does not.
+        const unsigned withTls = rawConnect(port, true);
+        const unsigned plain = rawConnect(port, false);
+        if (options.contains(QStringLiteral("--require-secure-transport=ON")))
+            QVERIFY(plain != 0);
+        if (options.contains(QStringLiteral("--tls-version=TLSv1.0")))
+            QCOMPARE(withTls, unsigned{CR_SSL_CONNECTION_ERROR});
+
+        auto session = OpenConnection(connection, query, root.host());
+        QCOMPARE(!connection.cipher().isEmpty(), encrypted);
+        // The server's view of this very session agrees.
+        query.setSql("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+        query.open();
+        QCOMPARE(query.text(1), connection.cipher());
+        query.close();
+        const std::optional<TUserRow> user = FindUserRow(query, "vasya");
+        QVERIFY(user.has_value());
+        QCOMPARE(user->password, QByteArray("secret"));
+        query.setSql(Sql::AddGame(connection, "Quake", user->id, "27960", "it's C:\\games"));
+        query.execute();
+        session.close();
+        QCOMPARE(root.value("SELECT description FROM games"), QByteArray("it's C:\\games"));
     }
 
     // The shared account can do what the client does and nothing more.

@@ -4,6 +4,8 @@
 #include "core/apperror.h"
 #include "core/codepage.h"
 
+#include <QList>
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <utility>
@@ -40,6 +42,56 @@ class BusySpan {
 constexpr const char* TransparentCharset = "latin1";
 
 constexpr unsigned ConnectTimeoutSeconds = 10;
+
+unsigned& readWriteTimeout() {
+    static unsigned seconds = DefaultReadWriteTimeoutSeconds;
+    return seconds;
+}
+
+// TLS whenever the server offers it, plain when it does not. The settings file names no
+// certificate to trust, so the server's own cannot be checked: demanding that would refuse
+// every server that works today. Encryption keeps the traffic from being read on the way; it
+// cannot tell the real server from one that only pretends to be it.
+void requestTls(MYSQL* handle, bool tls) {
+    const my_bool use = tls ? 1 : 0;
+    const my_bool verify = 0;
+    mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &use);
+    mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+}
+
+struct ConnectFailure {
+    unsigned code = 0;
+    QString message;
+};
+
+// One attempt; the open handle, or nullptr with the connector's error in `failure`.
+MYSQL* connectOnce(const TDbParams& params, bool tls, ConnectFailure& failure) {
+    // mysql_init is not thread-safe on its first call; the client calls it on one thread.
+    MYSQL* handle = mysql_init(nullptr);
+    if (handle == nullptr)
+        throw DatabaseError(QStringLiteral("Out of memory"));
+    mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, TransparentCharset);
+    mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &params.connectTimeoutSeconds);
+    if (params.readWriteTimeoutSeconds != 0) {
+        mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &params.readWriteTimeoutSeconds);
+        mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &params.readWriteTimeoutSeconds);
+    }
+    requestTls(handle, tls);
+    if (params.port != 0) {
+        // "localhost" would otherwise mean the local socket and ignore the port.
+        const unsigned tcp = MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(handle, MYSQL_OPT_PROTOCOL, &tcp);
+    }
+    const QByteArray& host = params.host;
+    if (mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(),
+                           params.user.constData(), params.password.constData(),
+                           params.database.constData(), params.port, nullptr, 0) == nullptr) {
+        failure = {mysql_errno(handle), QString::fromUtf8(mysql_error(handle))};
+        mysql_close(handle);
+        return nullptr;
+    }
+    return handle;
+}
 
 // Brackets, then an optional ":port"; a bare IPv6 address (several colons) has no port.
 void splitHostPort(const QByteArray& text, TDbParams& params) {
@@ -86,6 +138,7 @@ TDbParams DbParams(const QString& host) {
     params.user = "gamer";
     params.password = "hdozy";
     params.connectTimeoutSeconds = ConnectTimeoutSeconds;
+    params.readWriteTimeoutSeconds = readWriteTimeout();
     return params;
 }
 
@@ -95,27 +148,20 @@ DbConnection::~DbConnection() {
 
 void DbConnection::connect(const TDbParams& params) {
     disconnect();
-    // mysql_init is not thread-safe on its first call; the client calls it on one thread.
-    MYSQL* handle = mysql_init(nullptr);
-    if (handle == nullptr)
-        throw DatabaseError(QStringLiteral("Out of memory"));
-    mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, TransparentCharset);
-    mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &params.connectTimeoutSeconds);
-    if (params.port != 0) {
-        // "localhost" would otherwise mean the local socket and ignore the port.
-        const unsigned tcp = MYSQL_PROTOCOL_TCP;
-        mysql_optionsv(handle, MYSQL_OPT_PROTOCOL, &tcp);
-    }
     BusySpan busy;
-    const QByteArray host = params.host;
-    if (mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(),
-                           params.user.constData(), params.password.constData(),
-                           params.database.constData(), params.port, nullptr, 0) == nullptr) {
-        const QString message = QString::fromUtf8(mysql_error(handle));
-        mysql_close(handle);
-        throw DatabaseError(message);
+    ConnectFailure failure;
+    MYSQL* handle = connectOnce(params, true, failure);
+    if (handle == nullptr && failure.code == CR_SSL_CONNECTION_ERROR) {
+        // The server offered TLS and the handshake failed (no protocol or cipher in common, an
+        // unusable certificate): a plain connection may still be allowed. If it is refused too,
+        // the TLS failure is what the user should see.
+        ConnectFailure plainFailure;
+        handle = connectOnce(params, false, plainFailure);
     }
+    if (handle == nullptr)
+        throw DatabaseError(failure.message);
     handle_ = handle;
+    quotingModeKnown_ = false;
 }
 
 void DbConnection::disconnect() noexcept {
@@ -123,11 +169,45 @@ void DbConnection::disconnect() noexcept {
         mysql_close(handle_);
         handle_ = nullptr;
     }
+    quotingModeKnown_ = false;
+}
+
+QByteArray DbConnection::cipher() const {
+    const char* name = handle_ != nullptr ? mysql_get_ssl_cipher(handle_) : nullptr;
+    return name != nullptr ? QByteArray(name) : QByteArray();
+}
+
+void DbConnection::learnQuotingMode() const {
+    if (quotingModeKnown_)
+        return;
+    // Whether a backslash escapes inside a literal is the session's sql_mode, and a server's
+    // init_connect may set it after the handshake the connector learnt it from: ask the session.
+    static const QByteArray sql("SHOW VARIABLES LIKE 'sql_mode'");
+    QByteArray mode;
+    {
+        BusySpan busy;
+        if (mysql_real_query(handle_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+            throwConnectorError(handle_);
+        MYSQL_RES* result = mysql_store_result(handle_);
+        if (result == nullptr)
+            throwConnectorError(handle_);
+        if (MYSQL_ROW row = mysql_fetch_row(result); row != nullptr && row[1] != nullptr)
+            mode = row[1];
+        mysql_free_result(result);
+    }
+    // The connector escapes by this flag of the server's status, which the reply above has just
+    // brought up to date; it is set from the mode itself too, should a server not report it.
+    if (mode.split(',').contains("NO_BACKSLASH_ESCAPES"))
+        handle_->server_status |= SERVER_STATUS_NO_BACKSLASH_ESCAPES;
+    else
+        handle_->server_status &= ~static_cast<unsigned>(SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    quotingModeKnown_ = true;
 }
 
 QByteArray DbConnection::escape(const QByteArray& value) const {
     if (handle_ == nullptr)
         throw DatabaseError(QStringLiteral("Not connected"));
+    learnQuotingMode();
     QByteArray out(value.size() * 2 + 1, Qt::Uninitialized);
     const unsigned long length = mysql_real_escape_string(handle_, out.data(), value.constData(),
                                                           static_cast<unsigned long>(value.size()));
@@ -228,6 +308,10 @@ DbSession OpenConnection(DbConnection& connection, DbQuery& query, const QString
 void CloseConnection(DbConnection& connection, DbQuery& query) noexcept {
     query.close();
     connection.disconnect();
+}
+
+void SetReadWriteTimeout(unsigned seconds) {
+    readWriteTimeout() = seconds;
 }
 
 void SetBusyHandler(std::function<void(bool)> handler) {

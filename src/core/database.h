@@ -18,7 +18,17 @@ struct TDbParams {
     QByteArray user;     // the shared account
     QByteArray password;
     unsigned connectTimeoutSeconds = 0;
+    // How long a statement may wait for the server to take or send the next bytes; 0: for ever.
+    unsigned readWriteTimeoutSeconds = 0;
 };
+
+// A stalled server or network path fails the operation after this long without a byte, instead
+// of freezing the client. Far above what a real board needs: 200,000 games, or 3,000 with
+// 64 KB descriptions, arrive whole within 3 seconds, and InnoDB answers a statement that waits
+// for a lock with its own error after 50 seconds.
+inline constexpr unsigned DefaultReadWriteTimeoutSeconds = 120;
+// Sets the time-out of the connections opened from now on (tests shorten it).
+void SetReadWriteTimeout(unsigned seconds);
 
 // The parameters for a host typed as "name", "name:port", "[v6]" or "[v6]:port".
 TDbParams DbParams(const QString& host);
@@ -39,13 +49,20 @@ class DbConnection : public QObject {
     void disconnect() noexcept;
     bool connected() const noexcept { return handle_ != nullptr; }
 
-    // The value's bytes escaped for a quoted literal on this connection (it must be open).
+    // The value's bytes escaped for a quoted literal on this connection (it must be open), by
+    // the session's own sql_mode.
     QByteArray escape(const QByteArray& value) const;
+
+    // The TLS cipher the connection uses; empty when it is not encrypted.
+    QByteArray cipher() const;
 
     st_mysql* handle() const noexcept { return handle_; }
 
   private:
+    void learnQuotingMode() const;
+
     st_mysql* handle_ = nullptr;
+    mutable bool quotingModeKnown_ = false;
 };
 
 // A statement on a connection and, once opened, its whole result walked row by row.
