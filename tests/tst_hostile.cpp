@@ -27,12 +27,29 @@ QString withNul() {
     return QStringLiteral("a") + QChar(0) + QStringLiteral("b");
 }
 
-// The modes a row runs in: the server's default, and with backslashes as plain characters.
-void forBothModes(const char* name, const std::function<void(QTestData&)>& columns) {
-    columns(QTest::newRow(name) << false);
-    columns(QTest::newRow(
-                qPrintable(QString::fromUtf8(name) + QStringLiteral(" / NO_BACKSLASH_ESCAPES")))
-            << true);
+// A session mode that the server's init_connect adds after the handshake, strict mode kept.
+QByteArray initConnect(const char* modes) {
+    return "SET GLOBAL init_connect = 'SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ''," +
+           QByteArray(modes) + "'')'";
+}
+
+// The modes a row runs in: the server's default; backslashes as plain characters, set globally
+// or by init_connect after the handshake, alone and with ANSI or TRADITIONAL; and ANSI alone.
+// Each is the statement that sets it. Strict mode stays on: over-long texts must still be
+// refused, not cut.
+void forEachMode(const char* name, const std::function<void(QTestData&)>& columns) {
+    const QList<std::pair<const char*, QByteArray>> modes = {
+        {"global NO_BACKSLASH_ESCAPES",
+         "SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')"},
+        {"init_connect NO_BACKSLASH_ESCAPES", initConnect("NO_BACKSLASH_ESCAPES")},
+        {"init_connect ANSI", initConnect("ANSI")},
+        {"init_connect ANSI,NO_BACKSLASH_ESCAPES", initConnect("ANSI,NO_BACKSLASH_ESCAPES")},
+        {"init_connect TRADITIONAL,NO_BACKSLASH_ESCAPES",
+         initConnect("TRADITIONAL,NO_BACKSLASH_ESCAPES")},
+    };
+    columns(QTest::newRow(name) << QByteArray());
+    for (const auto& [mode, statement] : modes)
+        columns(QTest::addRow("%s / %s", name, mode) << statement);
 }
 
 } // namespace
@@ -44,12 +61,31 @@ class TestHostile : public QObject {
     RecordingMessages* boxes = nullptr;
     std::int64_t vasya = 0;
 
-    void setMode(bool noBackslashEscapes) {
-        if (!noBackslashEscapes)
+    // The mode of a session the client opens, as the session itself reports it.
+    QByteArray clientSessionMode() {
+        DbConnection connection;
+        DbQuery query(connection);
+        auto session = OpenConnection(connection, query, server.host());
+        query.setSql("SELECT @@SESSION.sql_mode");
+        query.open();
+        return query.text(0);
+    }
+    void setMode(const QByteArray& statement) {
+        if (statement.isEmpty())
             return;
-        // Strict mode stays on: over-long texts must still be refused, not cut.
-        server.exec("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES')");
-        QVERIFY(server.value("SELECT @@GLOBAL.sql_mode").contains("NO_BACKSLASH_ESCAPES"));
+        server.exec(statement);
+        const QByteArray mode = clientSessionMode();
+        QVERIFY2(mode.contains("STRICT_TRANS_TABLES"), mode.constData());
+        const QList<std::pair<QByteArray, QByteArray>> setAndSeen = {
+            {"NO_BACKSLASH_ESCAPES", "NO_BACKSLASH_ESCAPES"},
+            {"ANSI", "ANSI_QUOTES"},
+            {"TRADITIONAL", "STRICT_ALL_TABLES"}};
+        for (const auto& [set, seen] : setAndSeen)
+            QVERIFY2(!statement.contains(set) || mode.contains(seen), mode.constData());
+    }
+    void resetModes() {
+        server.exec("SET GLOBAL sql_mode = DEFAULT");
+        server.exec("SET GLOBAL init_connect = ''");
     }
     void verifyTablesIntact(int users, int games) {
         QCOMPARE(server.rows("SHOW TABLES"), Rows({{"games"}, {"users"}}));
@@ -80,21 +116,21 @@ class TestHostile : public QObject {
 
   private slots:
     void init() {
-        server.exec("SET GLOBAL sql_mode = DEFAULT");
+        resetModes();
         // No settings file: the main window stays empty.
         fixture = std::make_unique<ClientFixture>(&server);
         boxes = &fixture->boxes;
         vasya = server.addUser("vasya", "secret", "10.1.1.1");
     }
     void cleanup() {
-        server.exec("SET GLOBAL sql_mode = DEFAULT");
+        resetModes();
         fixture.reset();
     }
 
     // --- Login, password and IP address: registration, check, profile, main list ----------
 
     void accountTexts_data() {
-        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("value");
         const QList<std::pair<const char*, QString>> values = {
             {"quotes", QStringLiteral("O'Brien \"x\" `y`")},
@@ -108,12 +144,12 @@ class TestHostile : public QObject {
             {"over-long", QString(60, QChar(u'ж'))},
         };
         for (const auto& entry : values)
-            forBothModes(entry.first, [&](QTestData& row) { row << entry.second; });
+            forEachMode(entry.first, [&](QTestData& row) { row << entry.second; });
     }
     void accountTexts() {
-        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QByteArray, mode);
         QFETCH(QString, value);
-        setMode(noBackslashEscapes);
+        setMode(mode);
         auto main = mainWindow();
         // What the edits hold: the registration and profile edits stop at the columns' sizes.
         const QString login = value.left(45);
@@ -206,15 +242,15 @@ class TestHostile : public QObject {
 
     // A login pattern must not find other accounts, nor an injection end the statement.
     void checkFindsOnlyTheExactLogin_data() {
-        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("login");
         for (const char* login : {"%", "_asya", "vas%", "' OR '1'='1", "vasya' -- ", "\\'vasya"})
-            forBothModes(login, [&](QTestData& row) { row << QString::fromUtf8(login); });
+            forEachMode(login, [&](QTestData& row) { row << QString::fromUtf8(login); });
     }
     void checkFindsOnlyTheExactLogin() {
-        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QByteArray, mode);
         QFETCH(QString, login);
-        setMode(noBackslashEscapes);
+        setMode(mode);
         ClientSettings.Host = server.host();
         TConnect_Options settings;
         settings.setAttribute(Qt::WA_DontShowOnScreen);
@@ -230,7 +266,7 @@ class TestHostile : public QObject {
     // --- Game name, ports and description: My games and the main list ---------------------
 
     void gameTexts_data() {
-        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("value");     // typed into EdGame and EdPorts
         QTest::addColumn<QString>("memo");      // typed into DescMemo
         QTest::addColumn<QByteArray>("stored"); // the description's bytes in the table
@@ -247,6 +283,10 @@ class TestHostile : public QObject {
              utf8("one\r\ntwo\r\n\r\nfour\r\n")},
             {"injection", QStringLiteral("'; DROP TABLE users; --"),
              QStringLiteral("'); DROP TABLE games; --"), utf8("'); DROP TABLE games; --")},
+            // Through "Изменить" this would switch on every game of the board.
+            {"injection through a change", QStringLiteral("x', Enabled=1 where 1=1 -- "),
+             QStringLiteral("x\\', Enabled=1 where 1=1 -- "),
+             utf8("x\\', Enabled=1 where 1=1 -- ")},
             {"UTF-8 Cyrillic", QStringLiteral("Герои Меча и Магии III"),
              QStringLiteral("Турнир\nпо выходным"),
              QStringLiteral("Турнир\r\nпо выходным").toUtf8()},
@@ -256,16 +296,16 @@ class TestHostile : public QObject {
              QStringLiteral("5\u00a0000\u2028end"), QStringLiteral("5\u00a0000\u2028end").toUtf8()},
         };
         for (const auto& entry : values)
-            forBothModes(std::get<0>(entry), [&](QTestData& row) {
+            forEachMode(std::get<0>(entry), [&](QTestData& row) {
                 row << std::get<1>(entry) << std::get<2>(entry) << std::get<3>(entry);
             });
     }
     void gameTexts() {
-        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QByteArray, mode);
         QFETCH(QString, value);
         QFETCH(QString, memo);
         QFETCH(QByteArray, stored);
-        setMode(noBackslashEscapes);
+        setMode(mode);
         auto main = mainWindow();
         auto mine = myGames();
 
@@ -314,7 +354,7 @@ class TestHostile : public QObject {
     // Texts longer than their columns: the server (strict) refuses the whole statement, so
     // nothing is cut and nothing half-written; exactly as long is stored whole.
     void overLongGameTexts_data() {
-        QTest::addColumn<bool>("noBackslashEscapes");
+        QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("refused");
@@ -329,17 +369,17 @@ class TestHostile : public QObject {
             {"description of 65536 bytes", "DescMemo", QString(65536, u'd'), true},
         };
         for (const auto& entry : values)
-            forBothModes(std::get<0>(entry), [&](QTestData& row) {
+            forEachMode(std::get<0>(entry), [&](QTestData& row) {
                 row << QString::fromLatin1(std::get<1>(entry)) << std::get<2>(entry)
                     << std::get<3>(entry);
             });
     }
     void overLongGameTexts() {
-        QFETCH(bool, noBackslashEscapes);
+        QFETCH(QByteArray, mode);
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(bool, refused);
-        setMode(noBackslashEscapes);
+        setMode(mode);
         ClientSettings.Host = server.host();
         ClientSettings.UserName = QStringLiteral("vasya");
         ClientSettings.Password = QStringLiteral("secret");
