@@ -1,6 +1,6 @@
 // The server out of reach: at start-up, stopped in the middle of a session and started again
-// (seen from all four windows), and for a while; and a long session that must leave no
-// connection and no memory behind.
+// (seen from all four windows), and for a while; a server that stalls, and one whose error holds
+// HTML; and a long session that must leave no connection and no memory behind.
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
@@ -11,11 +11,17 @@
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
 #include "gui/wiring.h"
+#include "standinserver.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -64,6 +70,34 @@ QtMessageHandler defaultHandler = nullptr;
 void dropRaiseWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (text != QLatin1String("This plugin does not support raise()"))
         defaultHandler(type, context, text);
+}
+
+// A message box the application really showed: its text and how its label renders it.
+struct ShownBox {
+    QString text;
+    Qt::TextFormat format;
+};
+
+// Runs `action` with the real message boxes, each closed as soon as it is open; the recorder
+// takes over again afterwards.
+QList<ShownBox> withRealBoxes(RecordingMessages& recorder, const std::function<void()>& action) {
+    QList<ShownBox> shown;
+    SetMessageBoxes(nullptr);
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label != nullptr)
+            shown.append({label->text(), label->textFormat()});
+        box->done(QMessageBox::Ok);
+    });
+    closer.start();
+    action();
+    SetMessageBoxes(&recorder);
+    return shown;
 }
 
 // One operation of one window, as the test drives it.
@@ -249,6 +283,95 @@ class TestFaults : public QObject {
         boxes->whileOpen = nullptr;
         QCOMPARE(boxes->mostOpenAtOnce, 1);
         QCOMPARE(ticksWhileOpen, 0);
+    }
+
+    // A server's words, and a typed host echoed in them, are shown letter for letter: no
+    // heading, no link to click, no image fetched.
+    void aServersMessageIsShownAsPlainText_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("error in place of the server's greeting")
+            << "server"
+            << "<h2>Closed</h2><a href=\"http://login.example.invalid/\">Log in here</a>"
+               "<img src=\"http://login.example.invalid/x.png\">";
+        // Without "=" or "://", which would make the connector read the host as a connection
+        // string.
+        QTest::newRow("host typed with tags") << "host"
+                                              << "<h2>Closed</h2><b>Log in here</b>";
+    }
+    void aServersMessageIsShownAsPlainText() {
+        QFETCH(QString, source);
+        QFETCH(QString, html);
+        QVERIFY(Qt::mightBeRichText(html));
+        const auto refusing = StandInServer::refusing(html.toUtf8());
+        const QList<ShownBox> shown = withRealBoxes(*boxes, [&] {
+            if (source == u"server") {
+                ClientSettings.Host = refusing->host();
+                click(*form1, "SpeedButton1");
+            } else {
+                options->show();
+                type(*options, "EdHost", html);
+                click(*options, "Prov_btn");
+            }
+        });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().format, Qt::PlainText);
+        // The server's message comes last (the connector may say before it that it arrived
+        // before TLS was set up); the host is quoted in the connector's message.
+        const QString expected = source == u"server" ? html + u'.' : u'\'' + html + u'\'';
+        QVERIFY2(shown.first().text.contains(expected), qPrintable(shown.first().text));
+        QVERIFY(boxes->boxes.isEmpty());
+    }
+
+    // A server that stalls after the login fails the operation after the read time-out, with
+    // the connector's own error in one report, instead of freezing the client for ever.
+    void aStalledServerFailsTheOperationOnce_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("start-up's fill") << "start-up";
+        QTest::newRow("main: Обновить") << "refresh";
+        QTest::newRow("My games: Обновить") << "my games";
+    }
+    void aStalledServerFailsTheOperationOnce() {
+        QFETCH(QString, operation);
+        constexpr int TimeoutSeconds = 2;
+        constexpr int StandInGivesUpSeconds = 20;
+        SetReadWriteTimeout(TimeoutSeconds);
+        const auto restore =
+            qScopeGuard([] { SetReadWriteTimeout(DefaultReadWriteTimeoutSeconds); });
+        const auto port = static_cast<quint16>(server->host().section(u':', 1).toUInt());
+        const auto stalling = StandInServer::stallingAfterLogin(port, StandInGivesUpSeconds);
+        QElapsedTimer clock;
+        if (operation == u"start-up") {
+            ScratchDir scratch;
+            WriteSettingsFile(stalling->host());
+            clock.start();
+            TForm1 window(new RecordingTray); // its creation fills the list
+            const qint64 elapsed = clock.elapsed();
+            QVERIFY2(elapsed < StandInGivesUpSeconds * 1000, qPrintable(QString::number(elapsed)));
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.show();
+            QCOMPARE(captions(window), QStringList());
+            QVERIFY(window.close()); // not frozen: it closes, and saves its settings
+        } else {
+            ClientSettings.Host = stalling->host();
+            clock.start();
+            if (operation == u"refresh") {
+                click(*form1, "SpeedButton1");
+                QCOMPARE(captions(*form1), QStringList());
+            } else {
+                form1->MyGames_BTNClick();
+                click(*form3, "Button1");
+                QCOMPARE(captions(*form3), QStringList());
+            }
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= TimeoutSeconds * 1000 && elapsed < StandInGivesUpSeconds * 1000,
+                 qPrintable(QString::number(elapsed)));
+        QCOMPARE(boxes->errors().size(), 1);
+        qInfo("\"%s\" after %lld ms", qPrintable(boxes->errors().first()), elapsed);
+        QVERIFY2(boxes->errors().first().contains(QStringLiteral("Lost connection")),
+                 qPrintable(boxes->errors().first()));
+        QVERIFY(boxes->messages().isEmpty());
     }
 
     void aThousandOperationsLeaveNoConnectionAndNoMemoryBehind();

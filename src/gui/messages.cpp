@@ -21,6 +21,9 @@ MessageBoxes*& current() {
 
 void showBox(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok);
+    // Letter for letter: a server's message (or a typed host echoed in one) that looks like HTML
+    // must not become headings, images or links here.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     // The wait cursor of an operation that failed must not stay over its report.
     QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));

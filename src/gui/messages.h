@@ -33,7 +33,8 @@ class MessageBoxes {
     virtual void errorReport(const QString& text) = 0;
 };
 
-// Modal Qt message boxes that block every window of the application until closed.
+// Modal Qt message boxes that block every window of the application until closed. They show
+// their text as plain text.
 class QtMessageBoxes : public MessageBoxes {
   public:
     void message(const QString& text) override;
