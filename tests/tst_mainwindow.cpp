@@ -5,6 +5,8 @@
 #include "fixture.h"
 #include "formdriver.h"
 #include "gui/Unit1.h"
+#include "gui/Unit2.h"
+#include "gui/wiring.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -74,14 +76,43 @@ class TestMainWindow : public QObject {
         QCOMPARE(tray->added, QList<int>({1}));
     }
 
-    void unreadableSettingsSkipTheRestOfStartUp() {
+    // A damaged settings file is reported once, and the rest of the start-up still runs, so
+    // that the client is whole once the settings dialog is confirmed: its icon in the tray, a
+    // minimise box, counted as shown (no balloon, no "setversion fail" at every tick).
+    void damagedSettingsFileStillMakesAWholeClient() {
+        server.addUser("vasya", "secret");
         WriteSettingsBytes("host\r\nu\r\np\r\nsoon\r\n1\r\n");
         auto w = makeWindow();
         QCOMPARE(boxes->errors(), QStringList({"Invalid numeric input."}));
-        QVERIFY(tray->added.isEmpty());
-        QVERIFY(!w->windowShown());
+        QCOMPARE(tray->added, QList<int>({1}));
+        QVERIFY(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(w->windowShown());
+        QVERIFY(menuItem(*w, "HideItem")->isEnabled());
+        QVERIFY(!menuItem(*w, "RestoreItem")->isEnabled());
         QVERIFY(!refreshTimer(*w)->enabled());
+        QVERIFY(!menuItem(*w, "N4")->isEnabled());
         QVERIFY(ClientSettings.FirstRun);
+
+        // The settings dialog, checked and confirmed as a user does at a first run.
+        TConnect_Options options;
+        ConnectSettings(*w, options);
+        options.setAttribute(Qt::WA_DontShowOnScreen);
+        options.show();
+        type(options, "EdHost", server.host());
+        type(options, "EdLogin", QStringLiteral("vasya"));
+        type(options, "EdPasswd", QStringLiteral("secret"));
+        click(options, "Prov_btn");
+        click(options, "ok_btn");
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        QVERIFY(refreshTimer(*w)->enabled());
+        QVERIFY(menuItem(*w, "N4")->isEnabled());
+
+        for (int tick = 0; tick < 3; ++tick)
+            emit refreshTimer(*w)->timeout();
+        QVERIFY(tray->balloons.isEmpty());
+        QVERIFY(tray->versions.isEmpty());
+        QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        QCOMPARE(boxes->errors(), QStringList({"Invalid numeric input."}));
     }
 
     void clickShowsDetailsAndRefreshKeepsThem() {

@@ -103,7 +103,9 @@ void TForm1::setConfiguredItemsEnabled(bool enabled) {
 // --- Lifecycle ---------------------------------------------------------------------------
 
 void TForm1::FormCreate() {
-    LoadSettings();
+    // A damaged settings file is reported, and the window is still made whole: icon, minimise
+    // box, shown. FirstRun stays true, so the settings dialog opens as on a first run.
+    Guarded([] { LoadSettings(); });
     AddTrayIcon();
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     HideItem->setEnabled(true);
