@@ -1,5 +1,6 @@
 // Closing the main window when its settings file cannot be written: the report, the window
-// stays open, the old file stays whole, and the next close tries again.
+// stays open, the old file stays whole, and the next close tries again. When only its folder
+// cannot be written, the file is rewritten in place.
 #include "core/settingsfile.h"
 #include "fixture.h"
 #include "gui/Unit1.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 namespace {
@@ -52,19 +54,90 @@ class SmallDisk {
 const QByteArray OldFile("old.host\r\nvasya\r\nsecret\r\n120000\r\n1\r\n");
 const QString FileName = QString::fromLatin1(SettingsFileName);
 
+// Under root, this thread meets files as the user "nobody" until the end of the scope: the
+// file-system ids change, and with them go root's powers over permissions. Other users act as
+// themselves.
+class FilesAsNobody {
+  public:
+    static constexpr unsigned Nobody = 65534;
+    FilesAsNobody() {
+        if (!asRoot_)
+            return;
+        setfsgid(Nobody);
+        setfsuid(Nobody);
+    }
+    ~FilesAsNobody() {
+        if (!asRoot_)
+            return;
+        setfsuid(0);
+        setfsgid(0);
+    }
+    bool asRoot() const { return asRoot_; }
+
+  private:
+    bool asRoot_ = geteuid() == 0;
+};
+
 } // namespace
 
 class TestSaveFaults : public QObject {
     Q_OBJECT
 
   private slots:
+    // A user who owns the settings file but not its folder: no new file can be made beside the
+    // old one, so the old one is rewritten in place, and the window closes.
+    void savesInPlaceWhereOnlyTheFolderIsReadOnly() {
+        ClientFixture fixture;
+        // Others may pass through the scratch folder to the settings folder inside.
+        QVERIFY(QFile::setPermissions(fixture.dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ExeOwner | QFile::ReadOther |
+                                                              QFile::ExeOther));
+        const QString folder = fixture.dir.file(QStringLiteral("settings"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(QDir::setCurrent(folder));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(fixture.dir.path()); });
+        WriteSettingsFile(TestServer::deadHost());
+        QVERIFY(QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner));
+        if (geteuid() == 0)
+            QCOMPARE(::chown(FileName.toLocal8Bit().constData(), FilesAsNobody::Nobody,
+                             FilesAsNobody::Nobody),
+                     0);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+        const auto writable = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
+        TForm1 window(new RecordingTray);
+        QCOMPARE(fixture.boxes.errors().size(), 1); // the start-up's fill: nothing listens there
+        fixture.boxes.clear();
+        window.show();
+        ClientSettings.Host = QStringLiteral("new.host");
+        ClientSettings.Notify = false;
+        bool closed = false;
+        {
+            const FilesAsNobody asTheUser;
+            // Without root's powers the folder takes no new file.
+            QVERIFY(!QFile(QStringLiteral("probe")).open(QIODevice::WriteOnly));
+            closed = window.close();
+        }
+        QVERIFY2(fixture.boxes.boxes.isEmpty(), qPrintable(fixture.boxes.errors().join(u'|')));
+        QVERIFY(closed);
+        QCOMPARE(ReadSettingsFile(), QByteArray("new.host\r\nvasya\r\nsecret\r\n60000\r\n0\r\n"));
+        QCOMPARE(QFile::permissions(FileName) &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+                 QFile::Permissions());
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList({FileName}));
+    }
+
     void failedSaveKeepsWindowAndOldFile_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("report");
         QTest::newRow("file replaced by a folder") << "folder"
                                                    << "File access denied.";
-        QTest::newRow("read-only folder") << "readonly folder"
-                                          << "File access denied.";
+        // With a writable file the save goes in place (savesInPlaceWhereOnlyTheFolderIsReadOnly).
+        QTest::newRow("read-only folder and file") << "readonly folder"
+                                                   << "File access denied.";
         QTest::newRow("full disk") << "full"
                                    << "Disk full.";
         QTest::newRow("read-only file system") << "readonly fs"
@@ -101,10 +174,12 @@ class TestSaveFaults : public QObject {
             QVERIFY(QDir().mkdir(FileName));
             clear = [] { QDir().rmdir(FileName); };
         } else if (fault == QLatin1String("readonly folder")) {
+            QFile::setPermissions(FileName, QFile::ReadOwner);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
             clear = [folder] {
                 QFile::setPermissions(folder,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
             };
         } else if (fault == QLatin1String("full")) {
             disk->fill();

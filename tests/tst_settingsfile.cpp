@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <cerrno>
 #include <optional>
 
 class TestSettingsFile : public QObject {
@@ -174,6 +175,54 @@ class TestSettingsFile : public QObject {
     void errorTexts() {
         QFETCH(int, code);
         QTEST(InOutError(code).text(), "text");
+    }
+
+    // Each system error reads as what happened; one without a text of its own is "I/O error"
+    // with a number that no code of the table shares (EIO is 5, "File access denied" there).
+    void systemErrorTexts_data() {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ENOENT") << ENOENT << "File not found";
+        QTest::newRow("ENOTDIR") << ENOTDIR << "Invalid filename";
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "Invalid filename";
+        QTest::newRow("EMFILE") << EMFILE << "Too many open files";
+        QTest::newRow("ENFILE") << ENFILE << "Too many open files";
+        QTest::newRow("EACCES") << EACCES << "File access denied";
+        QTest::newRow("EPERM") << EPERM << "File access denied";
+        QTest::newRow("EROFS") << EROFS << "File access denied";
+        QTest::newRow("ENOSPC") << ENOSPC << "Disk full";
+        QTest::newRow("EDQUOT") << EDQUOT << "Disk full";
+        QTest::newRow("EIO") << EIO << "I/O error 1005";
+        QTest::newRow("EINTR") << EINTR << "I/O error 1004";
+        QTest::newRow("ENETUNREACH") << ENETUNREACH << "I/O error 1101";
+    }
+    void systemErrorTexts() {
+        QFETCH(int, err);
+        QTEST(InOutError(InOutError::codeForErrno(err)).text(), "text");
+    }
+    void noSystemErrorBorrowsAnotherCodesText() {
+        const QList<int> tableCodes = {2, 3, 4, 5, 100, 101, 106};
+        const QList<int> named = {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP,   EMFILE, ENFILE, EACCES,
+                                  EPERM,  EROFS,   EISDIR,       ETXTBSY, ENOSPC, EDQUOT, EFBIG};
+        for (int err = 1; err < 4096; ++err)
+            if (!named.contains(err))
+                QVERIFY2(!tableCodes.contains(InOutError::codeForErrno(err)),
+                         qPrintable(QString::number(err)));
+    }
+
+    // A read that the device fails (EIO: here /proc/self/mem, which fails a read at offset 0).
+    void aFailedReadIsAnIOErrorNotAccessDenied() {
+        ScratchDir dir;
+        QVERIFY(
+            QFile::link(QStringLiteral("/proc/self/mem"), QString::fromLatin1(SettingsFileName)));
+        ClientSettings = TClientSettings{};
+        try {
+            LoadSettings();
+            QFAIL("no error");
+        } catch (const InOutError& e) {
+            QCOMPARE(e.text(), QStringLiteral("I/O error 1005"));
+        }
+        QVERIFY(ClientSettings.FirstRun);
     }
 
     void errorReportFullStop_data() {

@@ -50,7 +50,7 @@ int InOutError::codeForErrno(int err) {
     case EFBIG:
         return DiskFull;
     default:
-        return err;
+        return SystemErrorBase + err;
     }
 }
 

@@ -32,6 +32,11 @@ class InOutError : public AppError {
 
     // The text the error report shows for an input/output error code.
     static QString textFor(int code);
+    // Where the system's error numbers other than those below start: an errno without a code
+    // of its own is shown as "I/O error" with SystemErrorBase + errno, which no code of the
+    // table shares (Linux's EIO, 5, is "File access denied" there).
+    static constexpr int SystemErrorBase = 1000;
+
     // The code that stands for a failed system call's errno.
     static int codeForErrno(int err);
 

@@ -173,8 +173,10 @@ void SaveSettingsFile(const QString& path, const TClientSettings& settings) {
     if (QFileInfo(path).isDir())
         throw InOutError(InOutError::AccessDenied);
     // The new file is written beside the old one and renamed over it only when complete,
-    // so a full disk or a crash never leaves the user without settings.
+    // so a full disk or a crash never leaves the user without settings. In a folder the user
+    // may not write to, a file the user may write to is rewritten in place instead.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         throwOpenError(errno);

@@ -23,7 +23,8 @@ inline constexpr const char* SettingsFileName = "KVGames.cfg";
 // any other failure throws InOutError, leaving what was read so far and FirstRun untouched.
 void LoadSettings();
 // Writes ClientSettings to "KVGames.cfg" in the current directory, replacing the old file only
-// once the new one is complete. Throws InOutError on failure; the old file is then left whole.
+// once the new one is complete; where the folder cannot take a new file, the old one is
+// rewritten in place. Throws InOutError on failure; a replaced old file is then left whole.
 void SaveSettings();
 
 // The same on any record and path, and on bytes, for the callers above and for tests.
