@@ -87,7 +87,8 @@ void relayUntilFirstCommand(QTcpSocket* client, quint16 port, int giveUpSeconds)
                 return;
             if ((*pending)[3] == 0) {
                 *stalled = true;
-                QTimer::singleShot(giveUpSeconds * 1000, client, [client] { client->abort(); });
+                QTimer::singleShot(giveUpSeconds * 1000, Qt::PreciseTimer, client,
+                                   [client] { client->abort(); });
                 break;
             }
             upstream->write(pending->left(4 + length));

@@ -340,7 +340,12 @@ class TestDatabase : public QObject {
         if (options.contains(QStringLiteral("--tls-version=TLSv1.0")))
             QCOMPARE(withTls, unsigned{CR_SSL_CONNECTION_ERROR});
 
-        auto session = OpenConnection(connection, query, root.host());
+        std::optional<DbSession> session;
+        try {
+            session.emplace(OpenConnection(connection, query, root.host()));
+        } catch (const DatabaseError& e) {
+            QFAIL(qPrintable(e.text()));
+        }
         QCOMPARE(!connection.cipher().isEmpty(), encrypted);
         // The server's view of this very session agrees.
         query.setSql("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
@@ -352,7 +357,7 @@ class TestDatabase : public QObject {
         QCOMPARE(user->password, QByteArray("secret"));
         query.setSql(Sql::AddGame(connection, "Quake", user->id, "27960", "it's C:\\games"));
         query.execute();
-        session.close();
+        session.reset();
         QCOMPARE(root.value("SELECT description FROM games"), QByteArray("it's C:\\games"));
     }
 

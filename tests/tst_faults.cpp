@@ -347,7 +347,8 @@ class TestFaults : public QObject {
             clock.start();
             TForm1 window(new RecordingTray); // its creation fills the list
             const qint64 elapsed = clock.elapsed();
-            QVERIFY2(elapsed < StandInGivesUpSeconds * 1000, qPrintable(QString::number(elapsed)));
+            QVERIFY2(elapsed < StandInGivesUpSeconds * 1000 / 2,
+                     qPrintable(QString::number(elapsed)));
             window.setAttribute(Qt::WA_DontShowOnScreen);
             window.show();
             QCOMPARE(captions(window), QStringList());
@@ -365,7 +366,8 @@ class TestFaults : public QObject {
             }
         }
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= TimeoutSeconds * 1000 && elapsed < StandInGivesUpSeconds * 1000,
+        // The client gave up by itself, long before the stand-in would have closed the line.
+        QVERIFY2(elapsed >= TimeoutSeconds * 1000 && elapsed < StandInGivesUpSeconds * 1000 / 2,
                  qPrintable(QString::number(elapsed)));
         QCOMPARE(boxes->errors().size(), 1);
         qInfo("\"%s\" after %lld ms", qPrintable(boxes->errors().first()), elapsed);
