@@ -1,7 +1,7 @@
 // Database access against the real test server: statement texts, escaping, bytes, errors.
 #include "core/apperror.h"
-#include "core/codepage.h"
 #include "core/board.h"
+#include "core/codepage.h"
 #include "core/database.h"
 #include "testserver.h"
 
