@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libmariadb-dev mariadb-server mariadb-client galera-4 rsync iproute2
+  libmariadb-dev mariadb-server mariadb-client galera-4 rsync iproute2 openssl
   clang libclang-rt-14-dev googletest libbenchmark-dev python3
   xvfb openbox trayer xdotool wmctrl xclip x11-utils imagemagick
   fonts-liberation fonts-dejavu-core
