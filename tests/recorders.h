@@ -57,8 +57,10 @@ class RecordingTray : public TrayArea {
     QList<Balloon> balloons;
     QList<int> versions;
     bool iconShown = false;
+    QMenu* menu = nullptr; // the menu the client gave for hosts that draw it
 
     bool available() const override { return isAvailable; }
+    void setMenu(QMenu* clientMenu) override { menu = clientMenu; }
     bool addIcon(int id, const QIcon&) override;
     bool showBalloon(int id, const QString& text, const QString& title, BalloonIcon icon,
                      int timeoutMs) override;

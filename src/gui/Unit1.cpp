@@ -45,6 +45,7 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
     Timer1 = new PeriodicTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     buildPopupMenu();
+    tray_->setMenu(PopupMenu1);
     connectControls();
     CentreOnDesktop(this);
     Guarded([this] { FormCreate(); });
@@ -71,6 +72,9 @@ void TForm1::buildPopupMenu() {
     add(N4, "N4", QStringLiteral("Обновить"), false, &TForm1::N4Click);
     add(N5, "N5", QStringLiteral("Оповещение"), false, &TForm1::N5Click);
     N5->setCheckable(true);
+    // Also where the desktop draws the menu itself: it asks for its contents as it opens.
+    connect(PopupMenu1, &QMenu::aboutToShow, this,
+            [this] { N5->setChecked(ClientSettings.Notify); });
     add(RestoreItem, "RestoreItem", QStringLiteral("Показать"), true, &TForm1::RestoreItemClick);
     add(HideItem, "HideItem", QStringLiteral("Скрыть"), true, &TForm1::HideItemClick);
     add(FileExitItem1, "FileExitItem1", QStringLiteral("Закрыть"), true,

@@ -1,9 +1,28 @@
-// The notification area through QSystemTrayIcon.
+// The notification area through QSystemTrayIcon, and the balloon as a desktop notification.
 #include "gui/trayicon.h"
 
-#include <QSystemTrayIcon>
+#include "gui/desktopnotifications.h"
 
-QtTrayArea::QtTrayArea(QObject* parent) : TrayArea(parent) {}
+#include <QApplication>
+#include <QMenu>
+
+int TrayActivationMap::message(QSystemTrayIcon::ActivationReason reason, qint64 atMs) {
+    if (reason == QSystemTrayIcon::Context)
+        return TrayArea::RightButtonUp;
+    if (host_ == Host::XEmbed)
+        return reason == QSystemTrayIcon::DoubleClick ? TrayArea::LeftButtonDoubleClick : NoMessage;
+    if (reason != QSystemTrayIcon::Trigger)
+        return NoMessage;
+    const bool secondOfADoubleClick = lastTriggerMs_ >= 0 && atMs - lastTriggerMs_ < doubleClickMs_;
+    // The pair's second half ends the pair: a third click starts a new one.
+    lastTriggerMs_ = secondOfADoubleClick ? -1 : atMs;
+    return secondOfADoubleClick ? NoMessage : TrayArea::LeftButtonDoubleClick;
+}
+
+QtTrayArea::QtTrayArea(QObject* parent)
+    : TrayArea(parent), notifications_(std::make_unique<DesktopNotifications>()) {
+    clock_.start();
+}
 
 QtTrayArea::~QtTrayArea() {
     delete icon_;
@@ -13,18 +32,38 @@ bool QtTrayArea::available() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void QtTrayArea::setMenu(QMenu* menu) {
+    menu_ = menu;
+}
+
+void QtTrayArea::createIcon() {
+    icon_ = new QSystemTrayIcon;
+    // Qt gives the menu a platform counterpart only where it exports it, on a StatusNotifierItem
+    // host, which then draws it. An XEmbed tray keeps no menu: Qt would pop it up on a right
+    // click beside the one the client opens itself.
+    bool exported = false;
+    if (menu_ != nullptr) {
+        icon_->setContextMenu(menu_);
+        exported = menu_->platformMenu() != nullptr;
+        if (!exported)
+            icon_->setContextMenu(nullptr);
+    }
+    if (activations_ == nullptr)
+        activations_ = std::make_unique<TrayActivationMap>(
+            exported ? TrayActivationMap::Host::StatusNotifier : TrayActivationMap::Host::XEmbed,
+            QApplication::doubleClickInterval());
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                const int message = activations_->message(reason, clock_.elapsed());
+                if (message != TrayActivationMap::NoMessage)
+                    emit activated(id_, message);
+            });
+}
+
 bool QtTrayArea::addIcon(int id, const QIcon& icon) {
     // Adding again (the client does so at every hide) keeps the one icon.
-    if (icon_ == nullptr) {
-        icon_ = new QSystemTrayIcon;
-        connect(icon_, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::DoubleClick)
-                        emit activated(id_, LeftButtonDoubleClick);
-                    else if (reason == QSystemTrayIcon::Context)
-                        emit activated(id_, RightButtonUp);
-                });
-    }
+    if (icon_ == nullptr)
+        createIcon();
     id_ = id;
     icon_->setIcon(icon);
     icon_->show();
@@ -35,6 +74,10 @@ bool QtTrayArea::showBalloon(int id, const QString& text, const QString& title, 
                              int timeoutMs) {
     if (icon_ == nullptr || id != id_)
         return false;
+    // Where the desktop runs a notification service the balloon is one of its notifications:
+    // Qt's own route there marks it as unimportant and swaps the tray icon while it shows.
+    if (notifications_->available())
+        return notifications_->notify({title, text, icon_->icon(), timeoutMs});
     static constexpr QSystemTrayIcon::MessageIcon icons[] = {
         QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information, QSystemTrayIcon::Warning,
         QSystemTrayIcon::Critical};

@@ -1,9 +1,16 @@
 // The notification area: the one tray icon, its balloon, and the mouse events it reports.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
+#include <memory>
+
+class QMenu;
+class DesktopNotifications;
 
 // What the client asks of the notification area. The program uses QSystemTrayIcon;
 // tests use a recorder that also plays the user's clicks.
@@ -20,6 +27,9 @@ class TrayArea : public QObject {
 
     // Whether the desktop has a notification area at all.
     virtual bool available() const = 0;
+    // The client's popup menu, given before the icon is added. Hosts that draw an item's menu
+    // themselves get it exported; elsewhere the client pops it up on RightButtonUp.
+    virtual void setMenu(QMenu* menu) = 0;
     virtual bool addIcon(int id, const QIcon& icon) = 0;
     virtual bool showBalloon(int id, const QString& text, const QString& title, BalloonIcon icon,
                              int timeoutMs) = 0;
@@ -31,6 +41,26 @@ class TrayArea : public QObject {
     void activated(int id, int mouseMessage);
 };
 
+// Turns QSystemTrayIcon's activations into the client's mouse events. An XEmbed tray reports
+// real clicks: a double click restores, a single click does nothing. A StatusNotifierItem host
+// reports only its primary activation (Trigger), which stands for the double click there; a
+// host that turns a double click into two activations restores once.
+class TrayActivationMap {
+  public:
+    enum class Host { XEmbed, StatusNotifier };
+    static constexpr int NoMessage = 0;
+
+    TrayActivationMap(Host host, int doubleClickMs) : host_(host), doubleClickMs_(doubleClickMs) {}
+
+    // The mouse event for an activation at `atMs` on a monotonic clock, or NoMessage.
+    int message(QSystemTrayIcon::ActivationReason reason, qint64 atMs);
+
+  private:
+    Host host_;
+    int doubleClickMs_;
+    qint64 lastTriggerMs_ = -1;
+};
+
 class QtTrayArea : public TrayArea {
     Q_OBJECT
   public:
@@ -38,6 +68,7 @@ class QtTrayArea : public TrayArea {
     ~QtTrayArea() override;
 
     bool available() const override;
+    void setMenu(QMenu* menu) override;
     bool addIcon(int id, const QIcon& icon) override;
     bool showBalloon(int id, const QString& text, const QString& title, BalloonIcon icon,
                      int timeoutMs) override;
@@ -45,6 +76,12 @@ class QtTrayArea : public TrayArea {
     bool removeIcon(int id) override;
 
   private:
-    class QSystemTrayIcon* icon_ = nullptr;
+    void createIcon();
+
+    QSystemTrayIcon* icon_ = nullptr;
     int id_ = 0;
+    QPointer<QMenu> menu_;
+    std::unique_ptr<TrayActivationMap> activations_;
+    std::unique_ptr<DesktopNotifications> notifications_;
+    QElapsedTimer clock_;
 };

@@ -1,0 +1,106 @@
+// Desktop notifications through Qt D-Bus: org.freedesktop.Notifications.Notify.
+#include "gui/desktopnotifications.h"
+
+#ifdef KV_HAVE_DBUS
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QImage>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+constexpr int IconPixels = 48;
+
+// The picture sent with the notification ("image-data"), so that the service shows the
+// application's icon even where the icon theme does not hold it.
+struct NotificationImage {
+    QImage image;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const NotificationImage& picture) {
+    const QImage& image = picture.image;
+    out.beginStructure();
+    out << image.width() << image.height() << static_cast<int>(image.bytesPerLine()) << true << 8
+        << 4
+        << QByteArray(reinterpret_cast<const char*>(image.constBits()),
+                      static_cast<qsizetype>(image.sizeInBytes()));
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, NotificationImage&) {
+    return in; // only ever sent
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(NotificationImage)
+
+DesktopNotifications::DesktopNotifications(const QString& busAddress) {
+    if (busAddress.isEmpty())
+        return;
+    connectionName_ = QStringLiteral("kv-notifications-") + busAddress;
+    QDBusConnection::connectToBus(busAddress, connectionName_);
+}
+
+DesktopNotifications::~DesktopNotifications() {
+    if (!connectionName_.isEmpty())
+        QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+static QDBusConnection busOf(const QString& connectionName) {
+    return connectionName.isEmpty() ? QDBusConnection::sessionBus()
+                                    : QDBusConnection(connectionName);
+}
+
+bool DesktopNotifications::available() const {
+    const QDBusConnection bus = busOf(connectionName_);
+    QDBusConnectionInterface* daemon = bus.interface();
+    if (!bus.isConnected() || daemon == nullptr)
+        return false;
+    if (daemon->isServiceRegistered(Service).value())
+        return true;
+    const QDBusReply<QStringList> activatable =
+        daemon->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(Service);
+}
+
+bool DesktopNotifications::notify(const Notification& notification) {
+    static const QMetaType imageType = qDBusRegisterMetaType<NotificationImage>();
+    Q_UNUSED(imageType);
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(NormalUrgency));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry));
+    const QImage picture = notification.icon.pixmap(IconPixels, IconPixels)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGBA8888);
+    if (!picture.isNull())
+        hints.insert(QStringLiteral("image-data"), QVariant::fromValue(NotificationImage{picture}));
+
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
+    call << QCoreApplication::applicationName() << 0u << QString::fromLatin1(IconName)
+         << notification.title << notification.text << QStringList() << hints
+         << notification.timeoutMs;
+    return busOf(connectionName_).send(call);
+}
+
+#else // A platform without D-Bus: the tray's own balloon stands in.
+
+DesktopNotifications::DesktopNotifications(const QString&) {}
+DesktopNotifications::~DesktopNotifications() = default;
+bool DesktopNotifications::available() const {
+    return false;
+}
+bool DesktopNotifications::notify(const Notification&) {
+    return false;
+}
+
+#endif

@@ -1,0 +1,36 @@
+// Desktop notifications: the freedesktop.org notification service on the session bus.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// Sends notifications to the desktop's notification service (GNOME Shell, Plasma,
+// xfce4-notifyd, dunst, ...), where the platform has a session bus.
+class DesktopNotifications {
+  public:
+    struct Notification {
+        QString title;
+        QString text;
+        QIcon icon;
+        int timeoutMs;
+    };
+
+    // The name the service knows the application by, and its icon's name in the icon theme.
+    static constexpr const char* IconName = "kvgames";
+    static constexpr const char* DesktopEntry = "kvgames";
+    static constexpr unsigned char NormalUrgency = 1;
+
+    // The session bus, or the bus at `busAddress`.
+    explicit DesktopNotifications(const QString& busAddress = {});
+    ~DesktopNotifications();
+    DesktopNotifications(const DesktopNotifications&) = delete;
+    DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
+    // Whether a notification service runs on the bus, or the bus starts one on demand.
+    bool available() const;
+    // Sends the notification without waiting for the service's answer.
+    bool notify(const Notification& notification);
+
+  private:
+    QString connectionName_;
+};

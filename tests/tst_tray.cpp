@@ -1,0 +1,186 @@
+// The tray on each kind of host: activations, the menu a host draws, desktop notifications.
+#include "core/settingsfile.h"
+#include "gui/Unit1.h"
+#include "gui/desktopnotifications.h"
+#include "gui/trayicon.h"
+#include "recorders.h"
+#include "testserver.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <memory>
+
+using Reason = QSystemTrayIcon::ActivationReason;
+using Host = TrayActivationMap::Host;
+struct Activation {
+    Reason reason;
+    qint64 atMs;
+};
+Q_DECLARE_METATYPE(QList<Activation>)
+
+// Stands in for the desktop's notification service on a private bus: records each Notify.
+class RecordingNotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+  public:
+    QList<QDBusMessage> calls;
+
+  public slots:
+    uint Notify(const QString&, uint, const QString&, const QString&, const QString&,
+                const QStringList&, const QVariantMap&, int, const QDBusMessage& message) {
+        calls.append(message);
+        return static_cast<uint>(calls.size());
+    }
+};
+
+class TestTray : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ScratchDir> dir;
+    std::unique_ptr<RecordingMessages> boxes;
+
+  private slots:
+    void init() {
+        ClientSettings = TClientSettings{};
+        dir = std::make_unique<ScratchDir>();
+        boxes = std::make_unique<RecordingMessages>();
+    }
+    void cleanup() {
+        boxes.reset();
+        dir.reset();
+    }
+
+    void activations_data() {
+        constexpr int none = TrayActivationMap::NoMessage;
+        constexpr int dbl = TrayArea::LeftButtonDoubleClick;
+        constexpr int menu = TrayArea::RightButtonUp;
+        QTest::addColumn<Host>("host");
+        QTest::addColumn<QList<Activation>>("activations");
+        QTest::addColumn<QList<int>>("messages");
+        // XEmbed: Qt reports a double click as Trigger then DoubleClick.
+        QTest::newRow("xembed single click")
+            << Host::XEmbed << QList<Activation>{{Reason::Trigger, 0}} << QList<int>{none};
+        QTest::newRow("xembed double click")
+            << Host::XEmbed << QList<Activation>{{Reason::Trigger, 0}, {Reason::DoubleClick, 100}}
+            << QList<int>{none, dbl};
+        QTest::newRow("xembed right click")
+            << Host::XEmbed << QList<Activation>{{Reason::Context, 0}} << QList<int>{menu};
+        QTest::newRow("xembed middle click")
+            << Host::XEmbed << QList<Activation>{{Reason::MiddleClick, 0}} << QList<int>{none};
+        // StatusNotifierItem: the primary activation is the double click.
+        QTest::newRow("sni activation")
+            << Host::StatusNotifier << QList<Activation>{{Reason::Trigger, 0}} << QList<int>{dbl};
+        QTest::newRow("sni double click as two activations")
+            << Host::StatusNotifier
+            << QList<Activation>{{Reason::Trigger, 0}, {Reason::Trigger, 150}}
+            << QList<int>{dbl, none};
+        QTest::newRow("sni two clicks apart")
+            << Host::StatusNotifier
+            << QList<Activation>{{Reason::Trigger, 0}, {Reason::Trigger, 2000}}
+            << QList<int>{dbl, dbl};
+        QTest::newRow("sni three quick activations") << Host::StatusNotifier
+                                                     << QList<Activation>{{Reason::Trigger, 0},
+                                                                          {Reason::Trigger, 100},
+                                                                          {Reason::Trigger, 200}}
+                                                     << QList<int>{dbl, none, dbl};
+        QTest::newRow("sni host asks the client for its menu")
+            << Host::StatusNotifier << QList<Activation>{{Reason::Context, 0}} << QList<int>{menu};
+        QTest::newRow("sni secondary activation")
+            << Host::StatusNotifier << QList<Activation>{{Reason::MiddleClick, 0}}
+            << QList<int>{none};
+    }
+    void activations() {
+        QFETCH(Host, host);
+        QFETCH(QList<Activation>, activations);
+        QFETCH(QList<int>, messages);
+        TrayActivationMap map(host, 400);
+        QList<int> got;
+        for (const Activation& a : activations)
+            got << map.message(a.reason, a.atMs);
+        QCOMPARE(got, messages);
+    }
+
+    // A host that draws the menu itself gets the client's popup, in its order, and reads the
+    // check mark of "Оповещение" as the menu opens, also after something else changed the flag.
+    void theMenuAHostDraws() {
+        auto* tray = new RecordingTray;
+        TForm1 w(tray);
+        auto* popup = w.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+        QVERIFY(popup != nullptr);
+        QCOMPARE(tray->menu, popup);
+        QStringList names;
+        for (const QAction* item : popup->actions())
+            names << item->objectName() + (item->isEnabled() ? "+" : "-");
+        QCOMPARE(names, QStringList({"N1-", "N2-", "N3-", "N4-", "N5-", "RestoreItem-", "HideItem+",
+                                     "FileExitItem1+"}));
+        auto* n5 = w.findChild<QAction*>(QStringLiteral("N5"));
+        ClientSettings.Notify = true;
+        emit popup->aboutToShow();
+        QVERIFY(n5->isChecked());
+        ClientSettings.Notify = false;
+        emit popup->aboutToShow();
+        QVERIFY(!n5->isChecked());
+    }
+
+    // The notification as the service receives it, over a real bus of the test's own.
+    void aNotificationOnThePrivateBus() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        // A session bus that starts no services on demand: only what the test registers serves.
+        QFile config(dir->file("bus.conf"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                     "<auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/>"
+                     "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>");
+        config.close();
+        QProcess bus;
+        bus.start(daemon, {"--config-file=" + config.fileName(), "--nofork", "--nopidfile",
+                           "--print-address=1"});
+        QVERIFY(bus.waitForReadyRead(10000));
+        const QString address = QString::fromLatin1(bus.readLine().trimmed());
+        const auto stopBus = qScopeGuard([&] {
+            bus.terminate();
+            bus.waitForFinished(5000);
+        });
+        RecordingNotificationService service;
+        {
+            DesktopNotifications notifications(address);
+            QVERIFY(!notifications.available()); // nothing serves them yet
+            QDBusConnection serviceSide = QDBusConnection::connectToBus(address, "service");
+            QVERIFY(serviceSide.registerObject("/org/freedesktop/Notifications", &service,
+                                               QDBusConnection::ExportAllSlots));
+            QVERIFY(serviceSide.registerService("org.freedesktop.Notifications"));
+            QVERIFY(notifications.available());
+
+            QIcon icon(QStringLiteral(":/icons/kvgames.png"));
+            QVERIFY(notifications.notify({"Игры KV", "Активных игр:3", icon, 3000}));
+            QTRY_COMPARE(service.calls.size(), 1);
+        }
+        QDBusConnection::disconnectFromBus("service");
+        const QList<QVariant> args = service.calls.first().arguments();
+        QCOMPARE(service.calls.first().signature(), QStringLiteral("susssasa{sv}i"));
+        QCOMPARE(args[0].toString(), QCoreApplication::applicationName());
+        QCOMPARE(args[1].toUInt(), 0u);
+        QCOMPARE(args[2].toString(), QStringLiteral("kvgames"));
+        QCOMPARE(args[3].toString(), QStringLiteral("Игры KV"));
+        QCOMPARE(args[4].toString(), QStringLiteral("Активных игр:3"));
+        QVERIFY(args[5].toStringList().isEmpty());
+        QCOMPARE(args[7].toInt(), 3000);
+        const QVariantMap hints = qdbus_cast<QVariantMap>(args[6]);
+        QCOMPARE(hints.value("urgency").metaType(), QMetaType::fromType<uchar>());
+        QCOMPARE(hints.value("urgency").value<uchar>(), uchar(1));
+        QCOMPARE(hints.value("desktop-entry").toString(), QStringLiteral("kvgames"));
+        const QDBusArgument image = hints.value("image-data").value<QDBusArgument>();
+        QCOMPARE(image.currentSignature(), QStringLiteral("(iiibiiay)"));
+    }
+};
+
+QTEST_MAIN(TestTray)
+#include "tst_tray.moc"
