@@ -20,44 +20,10 @@ game='Контра 1.6'
 ports='27015-27020'
 description=$'Заходите вечером\nкарта de_dust2'
 
-# Every process this script starts is ended on the way out, whatever happens.
-pids=()
-work=$(mktemp -d)
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
-shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-fail() {
-  echo "FAILED: $*"
-  shot failure
-  xwininfo -root -tree | grep -v 'has no name' | head -40 || true
-  echo "--- program output"; cat "$out/kvgames.log" 2>/dev/null || true
-  exit 1
-}
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the test.
-wait_for() {
-  local seconds=$1 what=$2 deadline
-  shift 2
-  deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "waited ${seconds}s for $what"
-    if [ -n "${client:-}" ] && [ "${closing:-}" != yes ] && ! kill -0 "$client" 2>/dev/null; then
-      fail "the program ended while waiting for $what"
-    fi
-    sleep 0.2
-  done
-}
-
-visible_window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
-window_gone() { ! visible_window "$1"; }
-process_ended() { ! kill -0 "$client" 2>/dev/null; }
+# shellcheck source=session.sh
+. "$here/tests/app/session.sh"
+# A desktop without a session bus: no notification service, so the balloon is Qt's own.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 
 # The screen position of a window's client area.
 origin() {
@@ -148,18 +114,8 @@ tray_icon() {
 log "the server at $host starts with no users and no games"
 db -e 'DELETE FROM gamers.games; DELETE FROM gamers.users;'
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 30 "Xvfb" test -s "$work/display"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-log "display $DISPLAY"
-openbox >"$out/openbox.log" 2>&1 &
-pids+=($!)
-# The window manager must be managing the screen before the program maps its windows.
-wait_for 30 "the window manager" wmctrl -m
+start_display
+start_window_manager
 trayer --edge bottom --align right --widthtype request --height 24 >"$out/trayer.log" 2>&1 &
 pids+=($!)
 wait_for 30 "the notification area" visible_window panel

@@ -1,0 +1,62 @@
+# Shared by the whole-program tests (sourced): process bookkeeping, bounded waits, screenshots
+# and window lookups. The sourcing script sets `out` (its output folder) first; `client` is the
+# program's process once it runs, and `closing` is set while the program is meant to end.
+
+# Every process a test starts is ended on the way out, whatever happens.
+pids=()
+work=$(mktemp -d)
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
+shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
+fail() {
+  echo "FAILED: $*"
+  shot failure
+  xwininfo -root -tree | grep -v 'has no name' | head -40 || true
+  echo "--- program output"; cat "$out/kvgames.log" 2>/dev/null || true
+  exit 1
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the test.
+wait_for() {
+  local seconds=$1 what=$2 deadline
+  shift 2
+  deadline=$((SECONDS + seconds)); local t0=$SECONDS
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "waited ${seconds}s for $what"
+    if [ -n "${client:-}" ] && [ "${closing:-}" != yes ] && ! kill -0 "$client" 2>/dev/null; then
+      fail "the program ended while waiting for $what"
+    fi
+    sleep 0.2
+  done
+  [ -z "${KV_TRACE_WAITS:-}" ] || echo "  waited $((SECONDS - t0))s for $what"
+}
+
+visible_window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
+window_gone() { ! visible_window "$1"; }
+process_ended() { ! kill -0 "$client" 2>/dev/null; }
+
+# start_display: Xvfb on a free display number, exported as DISPLAY.
+start_display() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  wait_for 30 "Xvfb" test -s "$work/display"
+  DISPLAY=:$(cat "$work/display")
+  export DISPLAY
+  log "display $DISPLAY"
+}
+
+# start_window_manager: openbox, managing the screen before any program maps its windows.
+start_window_manager() {
+  openbox >"$out/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_for 30 "the window manager" wmctrl -m
+}
