@@ -8,7 +8,7 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client galera-4 rsync iproute2 openssl
   clang libclang-rt-14-dev googletest libbenchmark-dev python3
   xvfb openbox trayer xdotool wmctrl xclip x11-utils imagemagick
-  xfce4-panel dunst dbus-daemon dbus-bin dbus-x11 libglib2.0-bin
+  xfce4-panel dunst dbus-daemon dbus-bin libglib2.0-bin
   fonts-liberation fonts-dejavu-core
   dpkg-dev desktop-file-utils qt6-qpa-plugins
 )

@@ -110,6 +110,16 @@ tray_icon() {
     head -1 | grep .
 }
 
+# Popup menus of the program: its windows taller than a balloon, other than the main window.
+tray_menus() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^kvgames$'); do
+    [ "$(xdotool getwindowname "$id")" = "$main" ] && continue
+    if xwininfo -id "$id" | awk '/Height:/ {h = $NF} END {exit !(h > 100)}'; then echo "$id"; fi
+  done | grep .
+}
+no_tray_menu() { ! tray_menus; }
+
 # ---------------------------------------------------------------------------------------------
 log "the server at $host starts with no users and no games"
 db -e 'DELETE FROM gamers.games; DELETE FROM gamers.users;'
@@ -210,6 +220,15 @@ xdotool click --window "$(tray_icon)" --repeat 2 --delay 60 1
 wait_for 30 "the main window to come back" visible_window "$main"
 sleep 0.5
 shot 13-main-window-restored
+
+log "a right click on the tray icon opens the program's own menu, and no other"
+xdotool click --window "$(tray_icon)" 3
+wait_for 30 "the tray menu" tray_menus
+sleep 0.5
+shot 14-tray-menu
+[ "$(tray_menus | wc -l)" = 1 ] || fail "more than one menu opened: $(tray_menus)"
+xdotool key Escape
+wait_for 10 "the tray menu to close" no_tray_menu
 
 log "close the main window"
 closing=yes

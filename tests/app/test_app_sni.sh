@@ -107,12 +107,13 @@ click_menu_item() {
 # Windows of the program other than the main window: a popup of its own would be one.
 own_popups() {
   local id
-  for id in $(xdotool search --onlyvisible --class kvgames); do
+  for id in $(xdotool search --onlyvisible --classname '^kvgames$'); do
     [ "$(xdotool getwindowname "$id")" = "$main" ] && continue
-    xwininfo -id "$id" | awk '/Height:/ {exit !($NF > 20)}' && echo "$id"
+    if xwininfo -id "$id" | awk '/Height:/ {h = $NF} END {exit !(h > 20)}'; then echo "$id"; fi
   done
-  return 0
 }
+own_popup_open() { [ -n "$(own_popups)" ]; }
+own_popup_closed() { [ -z "$(own_popups)" ]; }
 
 # --- notifications -----------------------------------------------------------------------------
 # The last Notify call the monitor saw, after line FROM of its log.
@@ -170,8 +171,13 @@ cat >"$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml" <<'XML'
 XML
 
 start_display
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
+# The session's own bus. Started directly rather than through dbus-launch, whose presence
+# lets any X program without a bus address start a session bus that outlives it.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" &
+pids+=($!)
+wait_for 30 "the session bus" test -s "$work/bus-address"
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
 log "private session bus $DBUS_SESSION_BUS_ADDRESS"
 start_window_manager
 strip "$work/strip-empty.png"
@@ -240,6 +246,13 @@ sleep 0.5
 shot 05-menu-notify-off
 click_menu_item 5
 wait_for 10 "the check mark to come back" menu_is 1 false true
+
+log "a host that asks the program for its menu instead gets the program's own popup"
+gdbus call --session --timeout 10 -d "${item%%/*}" -o "/${item#*/}" \
+  -m org.kde.StatusNotifierItem.ContextMenu 900 700 >/dev/null
+wait_for 10 "the program's own popup" own_popup_open
+xdotool key Escape
+wait_for 10 "the program's popup to close" own_popup_closed
 
 log "\"Скрыть\" from the panel's menu hides; a tick sends the notification"
 from=$(($(wc -l <"$out/notifications.log") + 1))
