@@ -65,14 +65,14 @@ class TestTray : public QObject {
         QTest::addColumn<QList<int>>("messages");
         // XEmbed: Qt reports a double click as Trigger then DoubleClick.
         QTest::newRow("xembed single click")
-            << Host::XEmbed << QList<Activation>{{Reason::Trigger, 0}} << QList<int>{none};
+            << Host::Clicks << QList<Activation>{{Reason::Trigger, 0}} << QList<int>{none};
         QTest::newRow("xembed double click")
-            << Host::XEmbed << QList<Activation>{{Reason::Trigger, 0}, {Reason::DoubleClick, 100}}
+            << Host::Clicks << QList<Activation>{{Reason::Trigger, 0}, {Reason::DoubleClick, 100}}
             << QList<int>{none, dbl};
         QTest::newRow("xembed right click")
-            << Host::XEmbed << QList<Activation>{{Reason::Context, 0}} << QList<int>{menu};
+            << Host::Clicks << QList<Activation>{{Reason::Context, 0}} << QList<int>{menu};
         QTest::newRow("xembed middle click")
-            << Host::XEmbed << QList<Activation>{{Reason::MiddleClick, 0}} << QList<int>{none};
+            << Host::Clicks << QList<Activation>{{Reason::MiddleClick, 0}} << QList<int>{none};
         // StatusNotifierItem: the primary activation is the double click.
         QTest::newRow("sni activation")
             << Host::StatusNotifier << QList<Activation>{{Reason::Trigger, 0}} << QList<int>{dbl};

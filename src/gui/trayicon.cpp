@@ -6,10 +6,22 @@
 #include <QApplication>
 #include <QMenu>
 
+namespace {
+
+// Only Qt's StatusNotifierItem tray (Unix desktops) exports a tray menu for the host to draw.
+// Elsewhere Qt draws a tray's menu itself, beside the one the client pops up.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool MenusMayBeExported = true;
+#else
+constexpr bool MenusMayBeExported = false;
+#endif
+
+} // namespace
+
 int TrayActivationMap::message(QSystemTrayIcon::ActivationReason reason, qint64 atMs) {
     if (reason == QSystemTrayIcon::Context)
         return TrayArea::RightButtonUp;
-    if (host_ == Host::XEmbed)
+    if (host_ == Host::Clicks)
         return reason == QSystemTrayIcon::DoubleClick ? TrayArea::LeftButtonDoubleClick : NoMessage;
     if (reason != QSystemTrayIcon::Trigger)
         return NoMessage;
@@ -42,7 +54,7 @@ void QtTrayArea::createIcon() {
     // host, which then draws it. An XEmbed tray keeps no menu: Qt would pop it up on a right
     // click beside the one the client opens itself.
     bool exported = false;
-    if (menu_ != nullptr) {
+    if (menu_ != nullptr && MenusMayBeExported) {
         icon_->setContextMenu(menu_);
         exported = menu_->platformMenu() != nullptr;
         if (!exported)
@@ -50,7 +62,7 @@ void QtTrayArea::createIcon() {
     }
     if (activations_ == nullptr)
         activations_ = std::make_unique<TrayActivationMap>(
-            exported ? TrayActivationMap::Host::StatusNotifier : TrayActivationMap::Host::XEmbed,
+            exported ? TrayActivationMap::Host::StatusNotifier : TrayActivationMap::Host::Clicks,
             QApplication::doubleClickInterval());
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

@@ -41,13 +41,15 @@ class TrayArea : public QObject {
     void activated(int id, int mouseMessage);
 };
 
-// Turns QSystemTrayIcon's activations into the client's mouse events. An XEmbed tray reports
-// real clicks: a double click restores, a single click does nothing. A StatusNotifierItem host
-// reports only its primary activation (Trigger), which stands for the double click there; a
-// host that turns a double click into two activations restores once.
+// Turns QSystemTrayIcon's activations into the client's mouse events. A tray that reports the
+// mouse's clicks (XEmbed, the Windows shell) restores on a double click; a single click does
+// nothing. A StatusNotifierItem host reports only its primary activation (Trigger), which
+// stands for the double click there; a double click that reaches it as two activations counts
+// once. A right click (Context) opens the client's menu on both; a host that draws the exported
+// menu itself does not send one.
 class TrayActivationMap {
   public:
-    enum class Host { XEmbed, StatusNotifier };
+    enum class Host { Clicks, StatusNotifier };
     static constexpr int NoMessage = 0;
 
     TrayActivationMap(Host host, int doubleClickMs) : host_(host), doubleClickMs_(doubleClickMs) {}
