@@ -1,10 +1,9 @@
 // The tray on each kind of host: activations, the menu a host draws, desktop notifications.
 #include "core/settingsfile.h"
+#include "fixture.h"
 #include "gui/Unit1.h"
 #include "gui/desktopnotifications.h"
 #include "gui/trayicon.h"
-#include "recorders.h"
-#include "testserver.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -42,19 +41,11 @@ class RecordingNotificationService : public QObject {
 
 class TestTray : public QObject {
     Q_OBJECT
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
 
   private slots:
-    void init() {
-        ClientSettings = TClientSettings{};
-        dir = std::make_unique<ScratchDir>();
-        boxes = std::make_unique<RecordingMessages>();
-    }
-    void cleanup() {
-        boxes.reset();
-        dir.reset();
-    }
+    void init() { fixture = std::make_unique<ClientFixture>(); }
+    void cleanup() { fixture.reset(); }
 
     void activations_data() {
         constexpr int none = TrayActivationMap::NoMessage;
@@ -134,7 +125,7 @@ class TestTray : public QObject {
         if (daemon.isEmpty())
             QSKIP("dbus-daemon is not installed");
         // A session bus that starts no services on demand: only what the test registers serves.
-        QFile config(dir->file("bus.conf"));
+        QFile config(fixture->dir.file("bus.conf"));
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
                      "<auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/>"
