@@ -39,6 +39,11 @@ const QDBusArgument& operator>>(const QDBusArgument& in, NotificationImage&) {
     return in; // only ever sent
 }
 
+QDBusConnection busOf(const QString& connectionName) {
+    return connectionName.isEmpty() ? QDBusConnection::sessionBus()
+                                    : QDBusConnection(connectionName);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NotificationImage)
@@ -53,11 +58,6 @@ DesktopNotifications::DesktopNotifications(const QString& busAddress) {
 DesktopNotifications::~DesktopNotifications() {
     if (!connectionName_.isEmpty())
         QDBusConnection::disconnectFromBus(connectionName_);
-}
-
-static QDBusConnection busOf(const QString& connectionName) {
-    return connectionName.isEmpty() ? QDBusConnection::sessionBus()
-                                    : QDBusConnection(connectionName);
 }
 
 bool DesktopNotifications::available() const {

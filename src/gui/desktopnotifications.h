@@ -15,7 +15,8 @@ class DesktopNotifications {
         int timeoutMs;
     };
 
-    // The name the service knows the application by, and its icon's name in the icon theme.
+    // The application's icon in the icon theme and its desktop entry, as the package installs
+    // them; the notification also carries the icon's picture.
     static constexpr const char* IconName = "kvgames";
     static constexpr const char* DesktopEntry = "kvgames";
     static constexpr unsigned char NormalUrgency = 1;
