@@ -1,6 +1,8 @@
 # Shared by the whole-program tests (sourced): process bookkeeping, bounded waits, screenshots
 # and window lookups. The sourcing script sets `out` (its output folder) first; `client` is the
 # program's process once it runs, and `closing` is set while the program is meant to end.
+# With KV_TRACE_WAITS=1 each wait says how long it took.
+# shellcheck shell=bash disable=SC2154
 
 # Every process a test starts is ended on the way out, whatever happens.
 pids=()

@@ -20,7 +20,7 @@ game='Контра 1.6'
 ports='27015-27020'
 description=$'Заходите вечером\nкарта de_dust2'
 
-# shellcheck source=session.sh
+# shellcheck source-path=SCRIPTDIR source=session.sh
 . "$here/tests/app/session.sh"
 # A desktop without a session bus: no notification service, so the balloon is Qt's own.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus

@@ -15,7 +15,7 @@ db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-na
 
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/*.log
-# shellcheck source=session.sh
+# shellcheck source-path=SCRIPTDIR source=session.sh
 . "$here/tests/app/session.sh"
 host=127.0.0.1:$(cat "$KV_TESTDB_DIR/port")
 main='Игры пользователей KALVIRA.'
@@ -35,6 +35,7 @@ host_registered() {
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
     IsStatusNotifierHostRegistered | grep -q true
 }
+item_gone() { ! watcher_items | grep -qxF "$item"; }
 # The bus name and object path of the program's item, as the watcher lists it.
 client_item() {
   local entry
@@ -180,7 +181,6 @@ DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 log "private session bus $DBUS_SESSION_BUS_ADDRESS"
 start_window_manager
-strip "$work/strip-empty.png"
 xfce4-panel >"$out/panel.log" 2>&1 &
 pids+=($!)
 wait_for 30 "the panel's StatusNotifierItem host" host_registered
@@ -193,6 +193,7 @@ dbus-monitor --session "type='method_call',interface='org.freedesktop.Notificati
   >"$out/notifications.log" 2>&1 &
 pids+=($!)
 wait_for 30 "the bus monitor" test -s "$out/notifications.log"
+# The panel as it looks without the program's icon.
 sleep 1
 strip "$work/strip-empty.png"
 
@@ -288,9 +289,7 @@ closing=yes
 wait_for 30 "the window manager to close the main window" wmctrl -c "$main"
 wait_for 30 "the program to end" process_ended
 wait "$client" || fail "the program ended with status $?"
-wait_for 30 "the item to leave the watcher" bash -c "! gdbus call --session -d org.kde.StatusNotifierWatcher \
-  -o /StatusNotifierWatcher -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-  RegisteredStatusNotifierItems | grep -qF '$item'"
+wait_for 30 "the item to leave the watcher" item_gone
 wait_for 30 "the icon to leave the panel" icon_gone
 shot 07-closed
 printf '%s\r\nsni\r\npw\r\n3000\r\n1\r\n' "$host" | cmp - "$work/client/KVGames.cfg" ||
