@@ -213,9 +213,14 @@ sleep 0.5
 shot 12-balloon
 log "balloon window $(balloon_window) $(xwininfo -id "$(balloon_window)" | awk '/geometry/ {print $NF}')"
 
-log "restore with a double click on the tray icon"
+log "a single click on the tray icon leaves the window hidden"
 # Pointer clicks at the icon's place do not reach Qt's embedded icon window under Xvfb;
 # the clicks are sent to that window itself.
+xdotool click --window "$(tray_icon)" 1
+sleep 1.5
+window_gone "$main" || fail "a single click on the tray icon restored the window"
+
+log "restore with a double click on the tray icon"
 xdotool click --window "$(tray_icon)" --repeat 2 --delay 60 1
 wait_for 30 "the main window to come back" visible_window "$main"
 sleep 0.5
