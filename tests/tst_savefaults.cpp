@@ -13,6 +13,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -148,8 +149,6 @@ class TestSaveFaults : public QObject {
         const bool onOwnDisk = fault == QLatin1String("full") || fault == "readonly fs";
         if (onOwnDisk && !MachineTestsAllowed())
             QSKIP("mounts a file system: set KV_MACHINE_TESTS=1 (scripts/test.sh does)");
-        if (fault == QLatin1String("readonly folder") && geteuid() == 0)
-            QSKIP("root writes into read-only folders");
         std::unique_ptr<SmallDisk> disk;
         if (onOwnDisk) {
             disk = std::make_unique<SmallDisk>();
@@ -174,8 +173,14 @@ class TestSaveFaults : public QObject {
             QVERIFY(QDir().mkdir(FileName));
             clear = [] { QDir().rmdir(FileName); };
         } else if (fault == QLatin1String("readonly folder")) {
+            // Under root the save runs as "nobody", who owns the file and may pass the folder.
+            if (geteuid() == 0)
+                QCOMPARE(::chown(FileName.toLocal8Bit().constData(), FilesAsNobody::Nobody,
+                                 FilesAsNobody::Nobody),
+                         0);
             QFile::setPermissions(FileName, QFile::ReadOwner);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther);
             clear = [folder] {
                 QFile::setPermissions(folder,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -189,7 +194,12 @@ class TestSaveFaults : public QObject {
             clear = [&disk] { disk->makeWritable(); };
         }
 
-        QVERIFY(!window.close());
+        {
+            std::optional<FilesAsNobody> asTheUser;
+            if (fault == QLatin1String("readonly folder"))
+                asTheUser.emplace();
+            QVERIFY(!window.close());
+        }
         QVERIFY(window.isVisible());
         QTEST(fixture.boxes.errors().value(0), "report");
         QCOMPARE(fixture.boxes.errors().size(), 1);
