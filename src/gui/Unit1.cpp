@@ -41,13 +41,13 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
     SetDialogBorder(this);
     setWindowIcon(applicationIcon());
     ui->ListView1->setModel(games_);
-    ui->ListView1->setGridSize(QSize(76, 64));
     Timer1 = new PeriodicTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     buildPopupMenu();
     tray_->setMenu(PopupMenu1);
     connectControls();
-    CentreOnDesktop(this);
+    // Restored from the tray, the window comes back where the user left it.
+    KeepCentred(this, CentreArea::Desktop, CentreWhen::FirstShowing);
     Guarded([this] { FormCreate(); });
 }
 

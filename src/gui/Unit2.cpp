@@ -4,6 +4,7 @@
 #include "ui_Unit2.h"
 
 #include "core/settingsfile.h"
+#include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/passwordstyle.h"
@@ -30,13 +31,14 @@ TConnect_Options::TConnect_Options(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TConnect_Options>()), Connex2("Connex2", this) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
+    PressFocusedButtonsOnEnter(this);
     ShowPasswordAsHashes(ui->EdPasswd);
     // Only the arrows of the up-down control show; the minutes are in the edit beside it.
     if (auto* spinText = ui->UpDown1->findChild<QLineEdit*>())
         spinText->hide();
     ui->Edit1->installEventFilter(this);
     connectControls();
-    CentreOnDesktop(this);
+    KeepCentred(this, CentreArea::Desktop, CentreWhen::EveryShowing);
     Guarded([this] { FormCreate(); });
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/codepage.h"
 #include "core/settingsfile.h"
+#include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/windowframe.h"
@@ -49,13 +50,13 @@ TForm3::TForm3(QWidget* parent)
       games_(new RecordListModel<cls2>(gameIcon, this)) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
+    PressFocusedButtonsOnEnter(this);
     // The text fields take names, ports and descriptions of any length.
     ui->EdGame->setMaxLength(std::numeric_limits<int>::max());
     ui->EdPorts->setMaxLength(std::numeric_limits<int>::max());
     ui->ListView1->setModel(games_);
-    ui->ListView1->setGridSize(QSize(76, 64));
     connectControls();
-    CentreOnDesktop(this);
+    KeepCentred(this, CentreArea::Desktop, CentreWhen::EveryShowing);
     Guarded([this] { FormCreate(); });
 }
 

@@ -4,6 +4,7 @@
 #include "ui_Unit4.h"
 
 #include "core/settingsfile.h"
+#include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/passwordstyle.h"
@@ -17,7 +18,9 @@ TProfile::TProfile(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TProfile>()), Connex4("Connex4", this) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
+    PressFocusedButtonsOnEnter(this);
     ShowPasswordAsHashes(ui->Edit2);
+    KeepCentred(this, CentreArea::PrimaryScreen, CentreWhen::EveryShowing);
     connect(ui->Button1, &QPushButton::clicked, this, &TProfile::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TProfile::Button2Click);
 }
@@ -30,7 +33,6 @@ void TProfile::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     ++showing_;
-    CentreOnScreen(this);
     Guarded([this] { FormShow(); });
 }
 

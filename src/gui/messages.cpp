@@ -3,9 +3,12 @@
 
 #include "core/apperror.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -19,11 +22,23 @@ MessageBoxes*& current() {
     return boxes;
 }
 
+// A short text makes a narrow box: it is widened until its frame shows the caption whole.
+void keepCaptionWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    const int room = CaptionFrameWidth(box.windowTitle()) - grid->contentsMargins().left() -
+                     grid->contentsMargins().right();
+    grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void showBox(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok);
     // Letter for letter: a server's message (or a typed host echoed in one) that looks like HTML
     // must not become headings, images or links here.
     box.setTextFormat(Qt::PlainText);
+    keepCaptionWhole(box);
     box.setWindowModality(Qt::ApplicationModal);
     // The wait cursor of an operation that failed must not stay over its report.
     QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
@@ -32,6 +47,17 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
 }
 
 } // namespace
+
+int CaptionFrameWidth(const QString& caption) {
+    // Title bars draw their caption in bold, mostly a little larger than the windows' text.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(std::max(titleFont.pointSizeF(), MinimumTitlePointSize));
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    // The window's icon, the close box and room for the buttons some desktops add beside it.
+    constexpr int ButtonsAndIcon = 4;
+    return QFontMetrics(titleFont).horizontalAdvance(caption) + ButtonsAndIcon * titleBar;
+}
 
 void QtMessageBoxes::message(const QString& text) {
     showBox(QMessageBox::NoIcon, text);

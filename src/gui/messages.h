@@ -23,6 +23,11 @@ inline const QString ActiveGamesPrefix = QStringLiteral("Активных игр
 inline const QString BalloonTitle = QStringLiteral("Игры KV");
 } // namespace Texts
 
+// The title bar's caption of a box: at least this point size, in bold.
+inline constexpr double MinimumTitlePointSize = 10.0;
+// How wide a window must be for its title bar to show `caption` whole beside its buttons.
+int CaptionFrameWidth(const QString& caption);
+
 // Where the windows' messages go. The program shows real boxes; tests record them.
 class MessageBoxes {
   public:

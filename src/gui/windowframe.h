@@ -1,13 +1,35 @@
 // The windows' frames and places: fixed dialog and tool-window borders, centring.
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <functional>
+
 class QWidget;
 
 // A fixed-size frame with a normal caption, the system menu and the close box.
 void SetDialogBorder(QWidget* window);
 // A fixed-size frame with a small caption and only the close box.
 void SetToolWindowBorder(QWidget* window);
-// In the middle of the whole desktop, across monitors.
-void CentreOnDesktop(QWidget* window);
-// In the middle of the primary screen, frame included.
-void CentreOnScreen(QWidget* window);
+
+enum class CentreArea {
+    Desktop,       // the middle of the whole desktop, across monitors
+    PrimaryScreen, // the middle of the primary screen
+};
+enum class CentreWhen { FirstShowing, EveryShowing };
+
+// Where a window's frame goes so that the middle of the frame, not of its client area, is the
+// middle of `area`.
+QPoint CentredFramePosition(const QRect& area, const QSize& clientSize, const QMargins& frame);
+
+// Centres the window's frame when it is shown. The window manager makes the frame only once
+// the window is on screen, so a first showing is centred again when the frame is known, and
+// windows of the same kind shown later use the frame learnt then: every showing lands alike.
+void KeepCentred(QWidget* window, CentreArea area, CentreWhen when);
+
+// Where the frame's widths come from: the platform's window by default; tests put the widths
+// of a framing window manager here. An empty function brings back the default.
+using FrameMarginsSource = std::function<QMargins(const QWidget*)>;
+void SetFrameMarginsSource(FrameMarginsSource source);

@@ -1,0 +1,8 @@
+// Enter on a focused push button presses it, as Space does; no button is a default button.
+#pragma once
+
+class QWidget;
+
+// For every push button the window has now: Enter and the keypad's Enter
+// press the button that has the focus and nothing else.
+void PressFocusedButtonsOnEnter(QWidget* window);
