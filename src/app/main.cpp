@@ -3,6 +3,7 @@
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
+#include "gui/artwork.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/trayicon.h"
@@ -14,7 +15,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kvgames.png")));
+    QApplication::setWindowIcon(ApplicationIcon());
     // The closing of the main window ends the program, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
     // The windows are laid out for MS Sans Serif; where it is missing, a close match.

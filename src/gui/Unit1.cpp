@@ -6,6 +6,7 @@
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
+#include "gui/artwork.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/trayicon.h"
@@ -19,27 +20,13 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-namespace {
-
-QIcon applicationIcon() {
-    return QIcon(QStringLiteral(":/icons/kvgames.png"));
-}
-
-// Every item of the active list shows the same picture.
-QIcon listIcon() {
-    static const QIcon icon(QStringLiteral(":/icons/game-active.png"));
-    return icon;
-}
-
-} // namespace
-
 TForm1::TForm1(TrayArea* tray, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), tray_(tray), Connex("Connex", this),
-      games_(new RecordListModel<cls>([](const cls&) { return listIcon(); }, this)) {
+      games_(new RecordListModel<cls>([](const cls&) { return ActiveGamePicture(); }, this)) {
     tray_->setParent(this);
     ui->setupUi(this);
     SetDialogBorder(this);
-    setWindowIcon(applicationIcon());
+    setWindowIcon(ApplicationIcon());
     ui->ListView1->setModel(games_);
     Timer1 = new PeriodicTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -204,7 +191,7 @@ void TForm1::Timer1Timer() {
 // --- Tray icon and hiding ----------------------------------------------------------------
 
 void TForm1::AddTrayIcon() {
-    tray_->addIcon(TrayIconId, applicationIcon());
+    tray_->addIcon(TrayIconId, ApplicationIcon());
     iconAdded_ = true;
 }
 

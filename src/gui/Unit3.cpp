@@ -6,6 +6,7 @@
 
 #include "core/codepage.h"
 #include "core/settingsfile.h"
+#include "gui/artwork.h"
 #include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
@@ -23,13 +24,11 @@ namespace {
 
 // Image 0 for an inactive game, image 1 for an active one; any other value has no picture.
 QIcon gameIcon(const cls2& game) {
-    static const QIcon inactive(QStringLiteral(":/icons/game-inactive.png"));
-    static const QIcon active(QStringLiteral(":/icons/game-active.png"));
     switch (game.enabled) {
     case 0:
-        return inactive;
+        return InactiveGamePicture();
     case 1:
-        return active;
+        return ActiveGamePicture();
     default:
         return {};
     }

@@ -1,0 +1,195 @@
+// What the windows look like around their contents: message boxes wide enough for their
+// caption, frames centred the same at every showing, Enter on a focused push button.
+#include "core/settingsfile.h"
+#include "formdriver.h"
+#include "gui/Unit1.h"
+#include "gui/Unit2.h"
+#include "gui/Unit3.h"
+#include "gui/Unit4.h"
+#include "gui/messages.h"
+#include "gui/windowframe.h"
+#include "recorders.h"
+#include "testserver.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A window manager's frame: a title bar above, thin borders elsewhere.
+const QMargins TitledFrame(3, 22, 3, 4);
+
+// The window manager frames a window only once it is on screen.
+QMargins framedWhenExposed(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle != nullptr && handle->isExposed() ? TitledFrame : QMargins();
+}
+
+} // namespace
+
+class TestWindowLook : public QObject {
+    Q_OBJECT
+    TestServer server;
+    std::unique_ptr<ScratchDir> dir;
+    std::unique_ptr<RecordingMessages> boxes;
+
+    void configure() {
+        ClientSettings = TClientSettings{};
+        ClientSettings.Host = server.host();
+        ClientSettings.UserName = QStringLiteral("vasya");
+        ClientSettings.Password = QStringLiteral("secret");
+        ClientSettings.FirstRun = false;
+    }
+
+  private slots:
+    void init() {
+        server.reset();
+        server.addUser("vasya", "secret");
+        dir = std::make_unique<ScratchDir>();
+        boxes = std::make_unique<RecordingMessages>();
+        configure();
+    }
+    void cleanup() {
+        SetFrameMarginsSource({});
+        boxes.reset();
+        dir.reset();
+    }
+
+    // Real boxes: a short text must not make the box too narrow for "KV Games".
+    void messageBoxesShowTheirCaption_data() {
+        QTest::addColumn<bool>("errorReport");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("OK") << false << QStringLiteral("OK");
+        QTest::newRow("setversion fail") << false << QStringLiteral("setversion fail");
+        QTest::newRow("short error") << true << QStringLiteral("x");
+        QTest::newRow("long message")
+            << false << QStringLiteral("Не достаточно информации для выполнения операции.");
+    }
+    void messageBoxesShowTheirCaption() {
+        QFETCH(bool, errorReport);
+        QFETCH(QString, text);
+        boxes.reset(); // the real boxes
+        QString title;
+        int width = 0;
+        int textWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            title = box->windowTitle();
+            width = box->width();
+            textWidth = box->fontMetrics().horizontalAdvance(box->text());
+            box->accept();
+        });
+        if (errorReport)
+            ShowErrorReport(text);
+        else
+            ShowMessage(text);
+        QCOMPARE(title, QStringLiteral("KV Games"));
+        QVERIFY2(width >= CaptionFrameWidth(title), qPrintable(QString::number(width)));
+        QVERIFY(width > textWidth);
+        // Room for the caption in bold beside the buttons of a title bar.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        QVERIFY(CaptionFrameWidth(title) > QFontMetrics(bold).horizontalAdvance(title) + 40);
+    }
+
+    // The middle of the frame is the middle of the area, at the first and every later showing,
+    // though the frame is known only after the window is on screen.
+    void framesCentredAtEveryShowing_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("main window") << "TForm1" << true;
+        QTest::newRow("settings dialog") << "TConnect_Options" << true;
+        QTest::newRow("my games") << "TForm3" << true;
+        QTest::newRow("profile") << "TProfile" << false;
+    }
+    void framesCentredAtEveryShowing() {
+        QFETCH(QString, window);
+        QFETCH(bool, desktop);
+        SetFrameMarginsSource(framedWhenExposed);
+        std::unique_ptr<QWidget> shown;
+        if (window == "TForm1")
+            shown = std::make_unique<TForm1>(new RecordingTray);
+        else if (window == "TConnect_Options")
+            shown = std::make_unique<TConnect_Options>(nullptr);
+        else if (window == "TForm3")
+            shown = std::make_unique<TForm3>();
+        else
+            shown = std::make_unique<TProfile>();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = desktop ? screen->virtualGeometry() : screen->geometry();
+        QRect frame(QPoint(), shown->size().grownBy(TitledFrame));
+        frame.moveCenter(area.center());
+        for (int showing = 1; showing <= 3; ++showing) {
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+            QTRY_COMPARE(shown->pos(), frame.topLeft());
+            shown->hide();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(boxes->errors().isEmpty());
+    }
+
+    // Restored from the tray, the main window comes back where the user put it.
+    void mainWindowStaysWhereTheUserMovedIt() {
+        TForm1 main(new RecordingTray);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.move(10, 20);
+        main.hide();
+        main.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(main.pos(), QPoint(10, 20));
+    }
+
+    // Enter and the keypad's Enter press a focused push button, as Space does; no button is a
+    // default button.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("check") << "TConnect_Options"
+                               << "Prov_btn";
+        QTest::newRow("register") << "TConnect_Options"
+                                  << "Reg_btn";
+        QTest::newRow("fetch") << "TForm3"
+                               << "Button1";
+        QTest::newRow("profile save") << "TProfile"
+                                      << "Button1";
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, window);
+        QFETCH(QString, button);
+        std::unique_ptr<QWidget> shown;
+        if (window == "TConnect_Options")
+            shown = std::make_unique<TConnect_Options>(nullptr);
+        else if (window == "TForm3")
+            shown = std::make_unique<TForm3>();
+        else
+            shown = std::make_unique<TProfile>();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        // Saving a profile without an IP address keeps the dialog open.
+        if (window == "TProfile")
+            type(*shown, "Edit3", QString());
+        auto* pressed = control<QPushButton>(*shown, qPrintable(button));
+        QVERIFY(!pressed->isDefault() && !pressed->autoDefault());
+        pressed->setEnabled(true);
+        QSignalSpy clicks(pressed, &QPushButton::clicked);
+        pressed->setFocus();
+        QTest::keyClick(pressed, Qt::Key_Return);
+        QTest::keyClick(pressed, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        QCOMPARE(clicks.count(), 3);
+        QVERIFY(shown->isVisible());
+    }
+};
+
+QTEST_MAIN(TestWindowLook)
+#include "tst_windowlook.moc"
