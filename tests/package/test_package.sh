@@ -32,7 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 dpkg-deb -x "$deb" "$unpacked"
-for f in usr/bin/kvgames usr/share/applications/kvgames.desktop usr/share/kvgames/schema.sql \
+for f in usr/bin/kvgames usr/bin/kvgames-menu usr/share/applications/kvgames.desktop usr/share/kvgames/schema.sql \
          usr/share/icons/hicolor/48x48/apps/kvgames.png usr/share/icons/hicolor/scalable/apps/kvgames.svg; do
   [ -e "$unpacked/$f" ] || { echo "package lacks $f"; exit 1; }
 done
@@ -79,3 +79,47 @@ for _ in $(seq 1 120); do kill -0 "$client" 2>/dev/null || break; sleep 0.25; do
 if kill -0 "$client" 2>/dev/null; then echo "the program did not end"; kill "$client"; exit 1; fi
 [ "$(stat -c %a "$work/KVGames.cfg")" = 600 ] || { echo "no settings file written"; exit 1; }
 echo "installed package started, showed its main window and ended on closing"
+
+# The menu entry: the client runs in its own folder under the configuration folder, made when
+# missing, whatever folder the desktop starts it in.
+entry=$(sed -n 's/^Exec=//p' /usr/share/applications/kvgames.desktop)
+[ "$entry" = kvgames-menu ] || { echo "menu entry runs '$entry'"; exit 1; }
+elsewhere=$(mktemp -d -p "$unpacked")
+# Waits up to thirty seconds for a visible window with this title.
+wait_window() {
+  for _ in $(seq 1 120); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  echo "no window $1"; cat "$out/menu.log"; exit 1
+}
+wait_end() {
+  for _ in $(seq 1 120); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.25; done
+  echo "the program did not end"; kill "$1"; exit 1
+}
+
+# XDG_CONFIG_HOME names a folder that does not exist yet: a first run there.
+config=$unpacked/xdg-config
+(cd "$elsewhere" && XDG_CONFIG_HOME=$config exec $entry) >"$out/menu.log" 2>&1 &
+client=$!
+wait_window "Настройки соединения"
+[ "$(readlink "/proc/$client/cwd")" = "$config/kvgames" ] ||
+  { echo "started in $(readlink "/proc/$client/cwd")"; exit 1; }
+[ "$(stat -c %a "$config/kvgames")" = 700 ] || { echo "settings folder open to others"; exit 1; }
+for _ in $(seq 1 120); do wmctrl -c "Настройки соединения" 2>/dev/null && break; sleep 0.25; done
+wait_end "$client"
+
+# Without XDG_CONFIG_HOME: ~/.config/kvgames, whose settings file the client reads and writes.
+home=$unpacked/home
+mkdir -p "$home/.config/kvgames"
+printf '127.0.0.1:%s\r\nnobody\r\nnothing\r\n60000\r\n1\r\n' "$(cat "$KV_TESTDB_DIR/port")" \
+  >"$home/.config/kvgames/KVGames.cfg"
+(cd "$elsewhere" && unset XDG_CONFIG_HOME && HOME=$home exec $entry) >"$out/menu.log" 2>&1 &
+client=$!
+wait_window "KALVIRA"
+rm "$home/.config/kvgames/KVGames.cfg"
+for _ in $(seq 1 120); do wmctrl -c "KALVIRA" 2>/dev/null && break; sleep 0.25; done
+wait_end "$client"
+[ -f "$home/.config/kvgames/KVGames.cfg" ] || { echo "no settings file in ~/.config/kvgames"; exit 1; }
+[ -z "$(ls -A "$elsewhere")" ] || { echo "files left where the desktop started it"; exit 1; }
+echo "the menu entry started the client in its own settings folder"
