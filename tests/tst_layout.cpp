@@ -120,8 +120,8 @@ class TestLayout : public QObject {
         row("TConnect_Options", "GroupBox3", {8, 208, 201, 49}, "Обновлять каждые");
         row("TConnect_Options", "Edit1", {8, 16, 49, 21}, "1");
         row("TConnect_Options", "UpDown1", {57, 16, 16, 21}, "");
-        row("TConnect_Options", "Label4", {80, 20, 31, 13}, "Минут");
-        row("TConnect_Options", "CheckBox1", {118, 18, 77, 17}, "Оповещать");
+        row("TConnect_Options", "Label4", {80, 20, 36, 13}, "Минут");
+        row("TConnect_Options", "CheckBox1", {118, 18, 80, 17}, "Оповещать");
         row("TConnect_Options", "GroupBox4", {216, 72, 137, 185}, "Регистрация");
         row("TConnect_Options", "Label5", {8, 16, 113, 13}, "Имя пользователя");
         row("TConnect_Options", "Edit2", {8, 32, 121, 21}, "");

@@ -63,7 +63,7 @@ class FrameCentring : public QObject {
         case QEvent::Resize:
         case QEvent::ActivationChange:
             if (awaitingFrame_)
-                recentreOnceFramed();
+                settle();
             break;
         default:
             break;
@@ -75,24 +75,25 @@ class FrameCentring : public QObject {
     void centre() {
         const QMargins frame = frameMarginsSource()(window_);
         awaitingFrame_ = frame.isNull();
-        if (!awaitingFrame_) {
+        if (awaitingFrame_) {
+            // Not framed yet: the window goes where its client area would be in the frame
+            // that windows of its kind got so far.
+            const QMargins likely = learntFrames().value(frameKind(window_));
+            window_->move(target(likely) + QPoint(likely.left(), likely.top()));
+        } else {
             window_->move(target(frame));
-            return;
         }
-        // Not framed yet: the window goes where its client area would be in the frame that
-        // windows of its kind got so far, and is checked once its own frame is there.
-        const QMargins likely = learntFrames().value(frameKind(window_));
-        window_->move(target(likely) + QPoint(likely.left(), likely.top()));
-        // Window managers differ in which event tells that the frame is there.
+        // The window manager frames and may place the window after this, at its own pace, and
+        // window managers differ in which event tells of it: the place is checked a few times.
         const QPointer<FrameCentring> self(this);
-        for (int delayMs : {50, 250, 1000})
+        for (int delayMs : {50, 250, 1000, 2500})
             QTimer::singleShot(delayMs, this, [self] {
-                if (self && self->awaitingFrame_)
-                    self->recentreOnceFramed();
+                if (self && self->window_->isVisible())
+                    self->settle();
             });
     }
 
-    void recentreOnceFramed() {
+    void settle() {
         const QMargins frame = frameMarginsSource()(window_);
         if (frame.isNull())
             return;

@@ -25,8 +25,9 @@ enum class CentreWhen { FirstShowing, EveryShowing };
 QPoint CentredFramePosition(const QRect& area, const QSize& clientSize, const QMargins& frame);
 
 // Centres the window's frame when it is shown. The window manager makes the frame only once
-// the window is on screen, so a first showing is centred again when the frame is known, and
-// windows of the same kind shown later use the frame learnt then: every showing lands alike.
+// the window is on screen, so for a few seconds after a showing the place is checked again
+// against the frame as it then is; windows of the same kind shown later start from the frame
+// learnt so. Every showing lands alike.
 void KeepCentred(QWidget* window, CentreArea area, CentreWhen when);
 
 // Where the frame's widths come from: the platform's window by default; tests put the widths
