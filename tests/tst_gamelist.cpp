@@ -2,12 +2,11 @@
 // looks chosen before the user chooses one.
 #include "core/codepage.h"
 #include "core/settingsfile.h"
+#include "fixture.h"
 #include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit3.h"
 #include "gui/gamelistview.h"
-#include "recorders.h"
-#include "testserver.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -57,8 +56,7 @@ void checkCaption(const GameListView& view, const QModelIndex& index, const QStr
 class TestGameList : public QObject {
     Q_OBJECT
     TestServer server;
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
 
     void configure() {
         ClientSettings = TClientSettings{};
@@ -70,15 +68,10 @@ class TestGameList : public QObject {
 
   private slots:
     void init() {
-        server.reset();
-        dir = std::make_unique<ScratchDir>();
-        boxes = std::make_unique<RecordingMessages>();
+        fixture = std::make_unique<ClientFixture>(&server);
         configure();
     }
-    void cleanup() {
-        boxes.reset();
-        dir.reset();
-    }
+    void cleanup() { fixture.reset(); }
 
     // What each caption gets in its cell, and whole while selected.
     void captionsInTheirCell_data() {
@@ -175,7 +168,7 @@ class TestGameList : public QObject {
                 QCOMPARE(withoutSpaces(caption.lines.join(QString())), withoutSpaces(names[row]));
             }
         }
-        QVERIFY(boxes->boxes.isEmpty());
+        QVERIFY(fixture->boxes.boxes.isEmpty());
     }
 
     // At start the list has the focus but no item looks half chosen; the keys still choose one.

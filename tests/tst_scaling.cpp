@@ -1,13 +1,12 @@
 // The windows at the display scale of QT_SCALE_FACTOR (the tests run at 1, 1.5 and 2): texts
 // inside their controls, controls apart, and pictures drawn from artwork of the right size.
+#include "fixture.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
 #include "gui/artwork.h"
 #include "gui/gamelistview.h"
-#include "recorders.h"
-#include "testserver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -78,9 +77,8 @@ void checkLayout(QWidget& window) {
 
 class TestScaling : public QObject {
     Q_OBJECT
-    std::unique_ptr<RecordingMessages> boxes;
     // The main window reads its settings file from the working folder.
-    std::unique_ptr<ScratchDir> dir;
+    std::unique_ptr<ClientFixture> fixture;
 
   private slots:
     void initTestCase() {
@@ -90,14 +88,8 @@ class TestScaling : public QObject {
                                     QStringLiteral("Liberation Sans"),
                                     QStringLiteral("DejaVu Sans")});
     }
-    void init() {
-        dir = std::make_unique<ScratchDir>();
-        boxes = std::make_unique<RecordingMessages>();
-    }
-    void cleanup() {
-        boxes.reset();
-        dir.reset();
-    }
+    void init() { fixture = std::make_unique<ClientFixture>(); }
+    void cleanup() { fixture.reset(); }
 
     void scaleIsTheOneAskedFor() {
         const double asked =
@@ -129,7 +121,7 @@ class TestScaling : public QObject {
     void windowsKeepTheirTextsInside() {
         TForm1 main(new RecordingTray);
         checkLayout(main);
-        TConnect_Options settings(nullptr);
+        TConnect_Options settings;
         checkLayout(settings);
         TForm3 mine;
         checkLayout(mine);

@@ -1,6 +1,7 @@
 // What the windows look like around their contents: message boxes wide enough for their
 // caption, frames centred the same at every showing, Enter on a focused push button.
 #include "core/settingsfile.h"
+#include "fixture.h"
 #include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
@@ -8,12 +9,11 @@
 #include "gui/Unit4.h"
 #include "gui/messages.h"
 #include "gui/windowframe.h"
-#include "recorders.h"
-#include "testserver.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,8 +37,7 @@ QMargins framedWhenExposed(const QWidget* window) {
 class TestWindowLook : public QObject {
     Q_OBJECT
     TestServer server;
-    std::unique_ptr<ScratchDir> dir;
-    std::unique_ptr<RecordingMessages> boxes;
+    std::unique_ptr<ClientFixture> fixture;
 
     void configure() {
         ClientSettings = TClientSettings{};
@@ -50,16 +49,13 @@ class TestWindowLook : public QObject {
 
   private slots:
     void init() {
-        server.reset();
+        fixture = std::make_unique<ClientFixture>(&server);
         server.addUser("vasya", "secret");
-        dir = std::make_unique<ScratchDir>();
-        boxes = std::make_unique<RecordingMessages>();
         configure();
     }
     void cleanup() {
         SetFrameMarginsSource({});
-        boxes.reset();
-        dir.reset();
+        fixture.reset();
     }
 
     // Real boxes: a short text must not make the box too narrow for "KV Games".
@@ -75,7 +71,8 @@ class TestWindowLook : public QObject {
     void messageBoxesShowTheirCaption() {
         QFETCH(bool, errorReport);
         QFETCH(QString, text);
-        boxes.reset(); // the real boxes
+        SetMessageBoxes(nullptr); // the real boxes
+        const auto recordAgain = qScopeGuard([this] { SetMessageBoxes(&fixture->boxes); });
         QString title;
         int width = 0;
         int textWidth = 0;
@@ -118,7 +115,7 @@ class TestWindowLook : public QObject {
         if (window == "TForm1")
             shown = std::make_unique<TForm1>(new RecordingTray);
         else if (window == "TConnect_Options")
-            shown = std::make_unique<TConnect_Options>(nullptr);
+            shown = std::make_unique<TConnect_Options>();
         else if (window == "TForm3")
             shown = std::make_unique<TForm3>();
         else
@@ -134,7 +131,7 @@ class TestWindowLook : public QObject {
             shown->hide();
             QCoreApplication::processEvents();
         }
-        QVERIFY(boxes->errors().isEmpty());
+        QVERIFY(fixture->boxes.errors().isEmpty());
     }
 
     // Restored from the tray, the main window comes back where the user put it.
@@ -168,7 +165,7 @@ class TestWindowLook : public QObject {
         QFETCH(QString, button);
         std::unique_ptr<QWidget> shown;
         if (window == "TConnect_Options")
-            shown = std::make_unique<TConnect_Options>(nullptr);
+            shown = std::make_unique<TConnect_Options>();
         else if (window == "TForm3")
             shown = std::make_unique<TForm3>();
         else
