@@ -1,15 +1,19 @@
-// Filling the active games list against a bare Connector/C fetch of the same statement.
+// The refresh of both game lists as the user waits for it (fetch, decode, the list's layout and
+// its first paint, offscreen) against a bare Connector/C fetch of the same statements.
 #include "core/database.h"
 #include "core/settingsfile.h"
 #include "gui/Unit1.h"
+#include "gui/Unit3.h"
 #include "recorders.h"
 #include "scratch.h"
 #include "testserver.h"
 
 #include <mysql.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QListView>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -35,7 +39,20 @@ void fillServer(std::int64_t games) {
         if (!sql.trimmed().isEmpty())
             server->exec(sql);
     }
+    // My games lists the games of one user: all of them belong to the first.
+    server->exec("UPDATE gamers.games SET user_id = (SELECT MIN(id) FROM gamers.users)");
     gamesOnServer = games;
+}
+
+// The first user of the board, whose games My games lists.
+const QString OwnerLogin = QStringLiteral("user1");
+const QString OwnerPassword = QStringLiteral("pw");
+
+// The peak resident size from here on; Linux keeps one per process.
+void resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 long residentKiB(const char* field) {
@@ -52,11 +69,10 @@ long residentKiB(const char* field) {
     return 0;
 }
 
-// What the client can do at best: connect, run the statement, fetch every row, disconnect.
-void BareFetch(benchmark::State& state) {
-    fillServer(state.range(0));
+// What the client can do at best: connect, run the statements, fetch every row as it comes (as
+// the client reads its lists), disconnect.
+void bareFetch(benchmark::State& state, const QList<QByteArray>& statements) {
     const TDbParams params = DbParams(server->host());
-    const QByteArray sql = Sql::ListActiveGames();
     for (auto _ : state) {
         MYSQL* handle = mysql_init(nullptr);
         mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, "latin1");
@@ -68,36 +84,90 @@ void BareFetch(benchmark::State& state) {
             mysql_close(handle);
             break;
         }
-        mysql_real_query(handle, sql.constData(), static_cast<unsigned long>(sql.size()));
-        MYSQL_RES* result = mysql_store_result(handle);
         std::size_t bytes = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(result)) {
-            const unsigned long* lengths = mysql_fetch_lengths(result);
-            bytes += lengths[0] + lengths[3];
-            benchmark::DoNotOptimize(row);
+        for (const QByteArray& sql : statements) {
+            mysql_real_query(handle, sql.constData(), static_cast<unsigned long>(sql.size()));
+            MYSQL_RES* result = mysql_use_result(handle);
+            while (MYSQL_ROW row = mysql_fetch_row(result)) {
+                const unsigned long* lengths = mysql_fetch_lengths(result);
+                bytes += lengths[0];
+                benchmark::DoNotOptimize(row);
+            }
+            mysql_free_result(result);
         }
         benchmark::DoNotOptimize(bytes);
-        mysql_free_result(result);
         mysql_close(handle);
     }
     state.SetComplexityN(state.range(0));
 }
 
-// The client's refresh: empty the list, connect, query, decode every row into its item.
+void BareFetch(benchmark::State& state) {
+    fillServer(state.range(0));
+    bareFetch(state, {Sql::ListActiveGames()});
+}
+
+// My games' fetch sends the user check and then the user's games on one connection.
+void BareFetchMyGames(benchmark::State& state) {
+    fillServer(state.range(0));
+    const QByteArray owner = server->value("SELECT MIN(id) FROM gamers.users");
+    bareFetch(state, {"SELECT * FROM users Where Login = '" + OwnerLogin.toLatin1() + "'\r\n",
+                      Sql::ListUserGames(owner.toLongLong())});
+}
+
+// Lays out the window's list and paints what it shows, as the first paint after a refresh.
+void layOutAndPaint(QWidget& window) {
+    auto* view = window.findChild<QListView*>(QStringLiteral("ListView1"));
+    QCoreApplication::sendPostedEvents();
+    view->doItemsLayout();
+    benchmark::DoNotOptimize(view->viewport()->grab());
+}
+
+void countResident(benchmark::State& state, long before) {
+    state.counters["list_KiB"] = static_cast<double>(residentKiB("VmRSS:") - before);
+    state.counters["peak_KiB"] = static_cast<double>(residentKiB("VmHWM:"));
+    state.SetComplexityN(state.range(0));
+}
+
+// The main list's refresh: empty the list, connect, query, decode, lay out and paint.
 void FillActiveGames(benchmark::State& state) {
     fillServer(state.range(0));
     ClientSettings = TClientSettings{};
     auto window = std::make_unique<TForm1>(new RecordingTray);
     ClientSettings.Host = server->host();
+    window->show();
+    layOutAndPaint(*window);
     const long before = residentKiB("VmRSS:");
+    resetPeakResident();
     for (auto _ : state) {
         const int items = window->FillActiveGames();
+        layOutAndPaint(*window);
         if (items != state.range(0))
             state.SkipWithError("wrong number of items");
     }
-    state.counters["list_KiB"] = static_cast<double>(residentKiB("VmRSS:") - before);
-    state.counters["peak_KiB"] = static_cast<double>(residentKiB("VmHWM:"));
-    state.SetComplexityN(state.range(0));
+    countResident(state, before);
+}
+
+// "Получить список" in My games: the user check, the user's games, layout and paint.
+void FetchMyGames(benchmark::State& state) {
+    fillServer(state.range(0));
+    ClientSettings = TClientSettings{};
+    ClientSettings.Host = server->host();
+    ClientSettings.UserName = OwnerLogin;
+    ClientSettings.Password = OwnerPassword;
+    auto window = std::make_unique<TForm3>();
+    window->show();
+    layOutAndPaint(*window);
+    auto* fetch = window->findChild<QAbstractButton*>(QStringLiteral("Button1"));
+    auto* view = window->findChild<QListView*>(QStringLiteral("ListView1"));
+    const long before = residentKiB("VmRSS:");
+    resetPeakResident();
+    for (auto _ : state) {
+        fetch->click();
+        layOutAndPaint(*window);
+        if (view->model()->rowCount() != state.range(0))
+            state.SkipWithError("wrong number of items");
+    }
+    countResident(state, before);
 }
 
 } // namespace
@@ -109,6 +179,18 @@ BENCHMARK(BareFetch)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(FillActiveGames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BareFetchMyGames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(FetchMyGames)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

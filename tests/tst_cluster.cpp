@@ -56,7 +56,7 @@ struct Client {
         Board::ListUserGames(link(), login, password, games);
         std::int64_t id = 0;
         for (const cls2& game : games)
-            if (game.gamename == name)
+            if (game.gamename() == name)
                 id = game.id;
         if (id == 0)
             throw AppError(QStringLiteral("the new game is not in the user's list"));
@@ -70,8 +70,8 @@ struct Client {
         Board::ListActiveGames(link(), games);
         QList<QByteArrayList> rows;
         for (const cls& game : games)
-            rows << QByteArrayList{ToUtf8(game.gamename), ToUtf8(game.ip), ToUtf8(game.ports),
-                                   ToUtf8(game.description), ToCodePage(game.login)};
+            rows << QByteArrayList{ToUtf8(game.gamename()), ToUtf8(game.ip()), ToUtf8(game.ports()),
+                                   ToUtf8(game.description()), ToCodePage(game.login())};
         return rows;
     }
 

@@ -3,6 +3,40 @@
 
 #include "core/codepage.h"
 
+// The game's own texts are UTF-8; the login is in the code page. The main list shows the owner's
+// IP address decoded as UTF-8, like the game's own texts; My games in the code page.
+QString cls::ports() const {
+    return FromUtf8(texts_.text(0));
+}
+QString cls::description() const {
+    return FromUtf8(texts_.text(1));
+}
+QString cls::ip() const {
+    return FromUtf8(texts_.text(2));
+}
+QString cls::login() const {
+    return FromCodePage(texts_.text(3));
+}
+QString cls::gamename() const {
+    return FromUtf8(texts_.text(4));
+}
+
+QString cls2::ports() const {
+    return FromUtf8(texts_.text(0));
+}
+QString cls2::description() const {
+    return FromUtf8(texts_.text(1));
+}
+QString cls2::ip() const {
+    return FromCodePage(texts_.text(2));
+}
+QString cls2::login() const {
+    return FromCodePage(texts_.text(3));
+}
+QString cls2::gamename() const {
+    return FromUtf8(texts_.text(4));
+}
+
 std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login) {
     query.setSql(Sql::FindUser(query.connection(), login));
     query.open();
@@ -41,20 +75,17 @@ UserCheck checkOn(DbQuery& query, const QString& login, const QString& password)
     return check;
 }
 
-// The main list shows the owner's IP address decoded as UTF-8, like the game's own texts.
+// The columns of both lists' statements, in the records' order.
+enum Column { GameName = 0, OwnerIp = 1, Ports = 2, Description = 3, OwnerLogin = 4 };
+
 cls activeGame(const DbQuery& q) {
-    return cls{FromUtf8(q.text(2)), FromUtf8(q.text(3)), FromUtf8(q.text(1)),
-               FromCodePage(q.text(4)), FromUtf8(q.text(0))};
+    return cls{q.view(Ports), q.view(Description), q.view(OwnerIp), q.view(OwnerLogin),
+               q.view(GameName)};
 }
 
 cls2 userGame(const DbQuery& q) {
-    return cls2{FromUtf8(q.text(2)),
-                FromUtf8(q.text(3)),
-                FromCodePage(q.text(1)),
-                FromCodePage(q.text(4)),
-                FromUtf8(q.text(0)),
-                q.integer(5),
-                q.integer(6)};
+    return cls2{q.view(Ports),    q.view(Description), q.view(OwnerIp), q.view(OwnerLogin),
+                q.view(GameName), q.integer(5),        q.integer(6)};
 }
 
 // Appends every row of the open query, one record each.
@@ -81,7 +112,7 @@ UserCheck CheckUser(const Link& link, const QString& login, const QString& passw
 int ListActiveGames(const Link& link, std::vector<cls>& games) {
     auto session = open(link);
     link.query.setSql(Sql::ListActiveGames());
-    link.query.open();
+    link.query.openStreamed();
     return appendRows(link.query, games, activeGame);
 }
 
@@ -92,7 +123,7 @@ std::int64_t ListUserGames(const Link& link, const QString& login, const QString
     if (!user.verified())
         return 0;
     link.query.setSql(Sql::ListUserGames(user.id));
-    link.query.open();
+    link.query.openStreamed();
     appendRows(link.query, games, userGame);
     return user.id;
 }

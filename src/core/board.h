@@ -3,29 +3,82 @@
 
 #include "core/database.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-// A row of the active games list, decoded for display.
-struct cls {
-    QString ports;
-    QString description; // as stored: lines end in CR LF
-    QString ip;
-    QString login;
-    QString gamename;
+// The texts of one row as the server sent them, in one block: a list of many games holds little
+// more than their bytes, and a text is decoded when it is shown.
+template <std::size_t Count> class PackedTexts {
+  public:
+    PackedTexts() = default;
+    explicit PackedTexts(const std::array<QByteArrayView, Count>& texts) {
+        qsizetype total = 0;
+        for (QByteArrayView text : texts)
+            total += text.size();
+        bytes_ = QByteArray(total, Qt::Uninitialized);
+        qsizetype end = 0;
+        for (std::size_t i = 0; i < Count; ++i) {
+            std::copy(texts[i].begin(), texts[i].end(), bytes_.data() + end);
+            end += texts[i].size();
+            if (i + 1 < Count)
+                ends_[i] = static_cast<std::uint32_t>(end);
+        }
+    }
+
+    QByteArrayView text(std::size_t i) const {
+        const qsizetype begin = i == 0 ? 0 : ends_[i - 1];
+        const qsizetype end = i + 1 < Count ? qsizetype(ends_[i]) : bytes_.size();
+        return QByteArrayView(bytes_).sliced(begin, end - begin);
+    }
+
+  private:
+    QByteArray bytes_;
+    std::array<std::uint32_t, Count - 1> ends_{};
 };
 
-// A row of the user's own games list, decoded for display.
-struct cls2 {
-    QString ports;
-    QString description; // as stored: lines end in CR LF
-    QString ip;
-    QString login;
-    QString gamename;
+// A row of the active games list: its five texts as stored, decoded when read.
+class cls {
+  public:
+    cls() = default;
+    cls(QByteArrayView ports, QByteArrayView description, QByteArrayView ip, QByteArrayView login,
+        QByteArrayView gamename)
+        : texts_({ports, description, ip, login, gamename}) {}
+
+    QString ports() const;
+    QString description() const; // as stored: lines end in CR LF
+    QString ip() const;
+    QString login() const;
+    QString gamename() const;
+
+  private:
+    PackedTexts<5> texts_;
+};
+
+// A row of the user's own games list: its five texts as stored, decoded when read, and the
+// game's state and id.
+class cls2 {
+  public:
+    cls2() = default;
+    cls2(QByteArrayView ports, QByteArrayView description, QByteArrayView ip, QByteArrayView login,
+         QByteArrayView gamename, std::int64_t enabledState, std::int64_t gameId)
+        : enabled(enabledState), id(gameId), texts_({ports, description, ip, login, gamename}) {}
+
+    QString ports() const;
+    QString description() const; // as stored: lines end in CR LF
+    QString ip() const;
+    QString login() const;
+    QString gamename() const;
+
     std::int64_t enabled = 0;
     std::int64_t id = 0;
+
+  private:
+    PackedTexts<5> texts_;
 };
 
 // The user's row as the user check reads it.

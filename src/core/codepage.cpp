@@ -21,7 +21,7 @@ QByteArray ToCodePage(const QString& text) {
     return encoder().encode(text);
 }
 
-QString FromCodePage(const QByteArray& bytes) {
+QString FromCodePage(QByteArrayView bytes) {
     return decoder().decode(bytes);
 }
 
@@ -29,7 +29,7 @@ QByteArray ToUtf8(const QString& text) {
     return text.toUtf8();
 }
 
-QString FromUtf8(const QByteArray& bytes) {
+QString FromUtf8(QByteArrayView bytes) {
     return QString::fromUtf8(bytes);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The client's users write Russian in Windows-1251; the settings file and the account
@@ -9,11 +10,11 @@
 inline constexpr const char* CodePageName = "windows-1251";
 
 QByteArray ToCodePage(const QString& text);
-QString FromCodePage(const QByteArray& bytes);
+QString FromCodePage(QByteArrayView bytes);
 
 // Game names, ports and descriptions are UTF-8 in the database.
 QByteArray ToUtf8(const QString& text);
-QString FromUtf8(const QByteArray& bytes);
+QString FromUtf8(QByteArrayView bytes);
 
 // Descriptions are stored with CR LF line breaks, as the board's Windows clients write them;
 // text boxes work with LF. Either kind read back shows as lines.

@@ -232,11 +232,27 @@ void DbQuery::open() {
         BusySpan busy;
         result_ = mysql_store_result(handle);
     }
+    streamed_ = false;
     if (result_ == nullptr) {
         if (mysql_errno(handle) != 0)
             throwConnectorError(handle);
         throw DatabaseError(QStringLiteral("The statement returned no rows"));
     }
+    fieldCount_ = mysql_num_fields(result_);
+    next();
+}
+
+void DbQuery::openStreamed() {
+    run();
+    MYSQL* handle = connection_.handle();
+    BusySpan busy;
+    result_ = mysql_use_result(handle);
+    if (result_ == nullptr) {
+        if (mysql_errno(handle) != 0)
+            throwConnectorError(handle);
+        throw DatabaseError(QStringLiteral("The statement returned no rows"));
+    }
+    streamed_ = true;
     fieldCount_ = mysql_num_fields(result_);
     next();
 }
@@ -268,6 +284,9 @@ void DbQuery::next() {
     }
     row_ = mysql_fetch_row(result_);
     lengths_ = row_ != nullptr ? mysql_fetch_lengths(result_) : nullptr;
+    // Read as they come, the rows can end early because the server or the link failed.
+    if (row_ == nullptr && streamed_ && mysql_errno(connection_.handle()) != 0)
+        throwConnectorError(connection_.handle());
 }
 
 std::uint64_t DbQuery::rowCount() const noexcept {
@@ -275,12 +294,16 @@ std::uint64_t DbQuery::rowCount() const noexcept {
 }
 
 QByteArray DbQuery::text(int column) const {
+    return view(column).toByteArray();
+}
+
+QByteArrayView DbQuery::view(int column) const {
     if (row_ == nullptr || column < 0 || static_cast<unsigned>(column) >= fieldCount_)
         throw DatabaseError(QStringLiteral("Field index out of range"));
     const char* value = row_[column];
     if (value == nullptr)
         return {};
-    return QByteArray(value, static_cast<qsizetype>(lengths_[column]));
+    return QByteArrayView(value, static_cast<qsizetype>(lengths_[column]));
 }
 
 std::int64_t DbQuery::integer(int column) const {

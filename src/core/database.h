@@ -83,7 +83,12 @@ class DbQuery : public QObject {
     void setSql(const QByteArray& sql) { sql_ = sql; }
     const QByteArray& sql() const noexcept { return sql_; }
 
-    void open();    // runs a statement that returns rows and fetches them all; throws DatabaseError
+    void open(); // runs a statement that returns rows and fetches them all; throws DatabaseError
+    // Runs a statement that returns rows and reads them as they come, one at a time, so that a
+    // long list is never held twice; the connection takes no other statement until the rows
+    // are read or the query closed. rowCount() counts the rows read so far. Throws
+    // DatabaseError, also from next() when the server fails midway.
+    void openStreamed();
     void execute(); // runs a statement that returns none; throws DatabaseError
     void close() noexcept;
     bool active() const noexcept { return result_ != nullptr; }
@@ -94,6 +99,8 @@ class DbQuery : public QObject {
 
     // Columns by zero-based position. NULL reads as empty text, and as 0.
     QByteArray text(int column) const;
+    // The same bytes without a copy, valid until the query moves on.
+    QByteArrayView view(int column) const;
     std::int64_t integer(int column) const;
 
   private:
@@ -105,6 +112,7 @@ class DbQuery : public QObject {
     char** row_ = nullptr;
     unsigned long* lengths_ = nullptr;
     unsigned fieldCount_ = 0;
+    bool streamed_ = false;
 };
 
 // An open connection for one operation: closes the query and the connection when it ends,

@@ -154,11 +154,11 @@ void TForm1::ListView1DblClick() {
         const cls* record = selectedRecord();
         if (record == nullptr)
             return;
-        ui->EdPorts->setText(record->ports);
-        ui->EdIP->setText(record->ip);
-        ui->EdGame->setText(record->gamename);
-        ui->EdName->setText(record->login);
-        ui->DescMemo->setPlainText(FromStoredLines(record->description));
+        ui->EdPorts->setText(record->ports());
+        ui->EdIP->setText(record->ip());
+        ui->EdGame->setText(record->gamename());
+        ui->EdName->setText(record->login());
+        ui->DescMemo->setPlainText(FromStoredLines(record->description()));
     });
 }
 

@@ -167,9 +167,9 @@ void TForm3::select() {
     }
     SelectedGame = selected;
     setGameControlsEnabled(true);
-    ui->EdPorts->setText(record->ports);
-    ui->EdGame->setText(record->gamename);
-    ui->DescMemo->setPlainText(FromStoredLines(record->description));
+    ui->EdPorts->setText(record->ports());
+    ui->EdGame->setText(record->gamename());
+    ui->DescMemo->setPlainText(FromStoredLines(record->description()));
     ui->CheckBox1->setChecked(record->enabled != 0);
     ui->ListView1->setFocus();
 }

@@ -4,81 +4,71 @@
 #include "core/board.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <functional>
 #include <vector>
 
 // Items of an icon list, each owning its record; a record lives exactly as long as its item.
-// A caption edited in place changes only what is shown.
+// An item's caption is its game's name, decoded when the view shows it; a caption edited in
+// place changes only what is shown.
 template <class Record> class RecordListModel : public QAbstractListModel {
   public:
     using IconFor = std::function<QIcon(const Record&)>;
-
-    struct Item {
-        QString caption;
-        Record record;
-    };
 
     explicit RecordListModel(IconFor iconFor, QObject* parent = nullptr)
         : QAbstractListModel(parent), iconFor_(std::move(iconFor)) {}
 
     void clear() {
-        if (items_.empty())
+        if (records_.empty())
             return;
         beginResetModel();
-        items_.clear();
-        items_.shrink_to_fit();
+        records_.clear();
+        records_.shrink_to_fit();
+        editedCaptions_.clear();
         endResetModel();
     }
 
-    void append(std::vector<Item>&& items) {
-        if (items.empty())
-            return;
-        const int first = static_cast<int>(items_.size());
-        beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
-        if (items_.empty())
-            items_ = std::move(items);
-        else
-            std::move(items.begin(), items.end(), std::back_inserter(items_));
-        endInsertRows();
-    }
-
-    // One item per record, captioned with the game's name.
+    // One item per record.
     void appendRecords(std::vector<Record>&& records) {
-        std::vector<Item> items;
-        items.reserve(records.size());
-        for (Record& record : records) {
-            QString caption = record.gamename;
-            items.push_back({std::move(caption), std::move(record)});
-        }
-        append(std::move(items));
+        if (records.empty())
+            return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(records.size()) - 1);
+        if (records_.empty())
+            records_ = std::move(records);
+        else
+            std::move(records.begin(), records.end(), std::back_inserter(records_));
+        endInsertRows();
     }
 
     // The record of a valid index, or nullptr.
     const Record* record(const QModelIndex& index) const {
-        return index.isValid() && index.row() < rowCount() ? &items_[index.row()].record : nullptr;
+        return isItem(index) ? &records_[static_cast<std::size_t>(index.row())] : nullptr;
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(items_.size());
+        return parent.isValid() ? 0 : static_cast<int>(records_.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount())
+        const Record* game = record(index);
+        if (game == nullptr)
             return {};
-        const Item& item = items_[index.row()];
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return item.caption;
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            const auto edited = editedCaptions_.constFind(index.row());
+            return edited != editedCaptions_.cend() ? *edited : game->gamename();
+        }
         if (role == Qt::DecorationRole)
-            return iconFor_(item.record);
+            return iconFor_(*game);
         return {};
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
+        if (role != Qt::EditRole || !isItem(index))
             return false;
-        items_[index.row()].caption = value.toString();
+        editedCaptions_.insert(index.row(), value.toString());
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
         return true;
     }
@@ -88,6 +78,12 @@ template <class Record> class RecordListModel : public QAbstractListModel {
     }
 
   private:
+    bool isItem(const QModelIndex& index) const {
+        return index.isValid() && index.row() < rowCount();
+    }
+
     IconFor iconFor_;
-    std::vector<Item> items_;
+    std::vector<Record> records_;
+    // The few captions the user edited in place, by row.
+    QHash<int, QString> editedCaptions_;
 };
