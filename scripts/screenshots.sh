@@ -34,7 +34,8 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -dpi 96 >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 40); do [ -s "$work/display" ] && break; sleep 0.25; done
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 openbox >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 40); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.25; done
@@ -43,7 +44,7 @@ pids+=($!)
 
 (cd "$work" && QT_SCALE_FACTOR=$scale exec "$program") >"$work/client.log" 2>&1 &
 client=$!
-pids+=($client)
+pids+=("$client")
 
 # The id of the visible window with this title, waiting up to ten seconds.
 window() {
@@ -65,8 +66,8 @@ click() {
 # The window with its frame and a margin around it, from the whole screen.
 shot() {
   sleep 0.7
-  local WIDTH HEIGHT X Y WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local WIDTH HEIGHT X Y
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT|X|Y)=')"
   local left=$((X > 20 ? X - 20 : 0)) top=$((Y > 50 ? Y - 50 : 0))
   import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 70))+$left+$top" +repage "$out/$2-$scale.png"
   # Where the frame's middle is, for comparing with the screen's.
