@@ -6,7 +6,11 @@
 
 #include <QFile>
 #include <QTest>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <cerrno>
+#endif
 #include <optional>
 
 class TestSettingsFile : public QObject {
@@ -182,6 +186,19 @@ class TestSettingsFile : public QObject {
     void systemErrorTexts_data() {
         QTest::addColumn<int>("err");
         QTest::addColumn<QString>("text");
+#ifdef Q_OS_WIN
+        // Windows reports the Windows API's error numbers.
+        QTest::newRow("FILE_NOT_FOUND") << int(ERROR_FILE_NOT_FOUND) << "File not found";
+        QTest::newRow("PATH_NOT_FOUND") << int(ERROR_PATH_NOT_FOUND) << "Invalid filename";
+        QTest::newRow("INVALID_NAME") << int(ERROR_INVALID_NAME) << "Invalid filename";
+        QTest::newRow("TOO_MANY_OPEN_FILES")
+            << int(ERROR_TOO_MANY_OPEN_FILES) << "Too many open files";
+        QTest::newRow("ACCESS_DENIED") << int(ERROR_ACCESS_DENIED) << "File access denied";
+        QTest::newRow("SHARING_VIOLATION") << int(ERROR_SHARING_VIOLATION) << "File access denied";
+        QTest::newRow("DISK_FULL") << int(ERROR_DISK_FULL) << "Disk full";
+        QTest::newRow("HANDLE_DISK_FULL") << int(ERROR_HANDLE_DISK_FULL) << "Disk full";
+        QTest::newRow("CRC") << int(ERROR_CRC) << "I/O error 1023";
+#else
         QTest::newRow("ENOENT") << ENOENT << "File not found";
         QTest::newRow("ENOTDIR") << ENOTDIR << "Invalid filename";
         QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "Invalid filename";
@@ -195,24 +212,38 @@ class TestSettingsFile : public QObject {
         QTest::newRow("EIO") << EIO << "I/O error 1005";
         QTest::newRow("EINTR") << EINTR << "I/O error 1004";
         QTest::newRow("ENETUNREACH") << ENETUNREACH << "I/O error 1101";
+#endif
     }
+
     void systemErrorTexts() {
         QFETCH(int, err);
-        QTEST(InOutError(InOutError::codeForErrno(err)).text(), "text");
+        QTEST(InOutError(InOutError::codeForSystemError(err)).text(), "text");
     }
     void noSystemErrorBorrowsAnotherCodesText() {
         const QList<int> tableCodes = {2, 3, 4, 5, 100, 101, 106};
+#ifdef Q_OS_WIN
+        const QList<int> named = {
+            ERROR_FILE_NOT_FOUND,      ERROR_PATH_NOT_FOUND,       ERROR_INVALID_NAME,
+            ERROR_BAD_PATHNAME,        ERROR_FILENAME_EXCED_RANGE, ERROR_DIRECTORY,
+            ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED,        ERROR_SHARING_VIOLATION,
+            ERROR_LOCK_VIOLATION,      ERROR_WRITE_PROTECT,        ERROR_DISK_FULL,
+            ERROR_HANDLE_DISK_FULL};
+#else
         const QList<int> named = {ENOENT, ENOTDIR, ENAMETOOLONG, ELOOP,   EMFILE, ENFILE, EACCES,
                                   EPERM,  EROFS,   EISDIR,       ETXTBSY, ENOSPC, EDQUOT, EFBIG};
+#endif
         for (int err = 1; err < 4096; ++err)
             if (!named.contains(err))
-                QVERIFY2(!tableCodes.contains(InOutError::codeForErrno(err)),
+                QVERIFY2(!tableCodes.contains(InOutError::codeForSystemError(err)),
                          qPrintable(QString::number(err)));
     }
 
     // A read that the device fails (EIO: here /proc/self/mem, which fails a read at offset 0).
     void aFailedReadIsAnIOErrorNotAccessDenied() {
         ScratchDir dir;
+#ifdef Q_OS_WIN
+        QSKIP("needs Linux's /proc/self/mem");
+#endif
         QVERIFY(
             QFile::link(QStringLiteral("/proc/self/mem"), QString::fromLatin1(SettingsFileName)));
         ClientSettings = TClientSettings{};

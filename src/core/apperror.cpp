@@ -1,7 +1,11 @@
 // Error classes and the texts the error report shows.
 #include "core/apperror.h"
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <cerrno>
+#endif
 
 AppError::AppError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
 
@@ -28,7 +32,41 @@ QString InOutError::textFor(int code) {
     }
 }
 
-int InOutError::codeForErrno(int err) {
+#ifdef Q_OS_WIN
+int InOutError::codeForSystemError(int err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+        return FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+        return InvalidFilename;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return DiskFull;
+    default:
+        return SystemErrorBase + err;
+    }
+}
+
+int LastSystemError() {
+    return static_cast<int>(GetLastError());
+}
+
+void ClearSystemError() {
+    SetLastError(ERROR_SUCCESS);
+}
+#else
+int InOutError::codeForSystemError(int err) {
     switch (err) {
     case ENOENT:
         return FileNotFound;
@@ -53,6 +91,15 @@ int InOutError::codeForErrno(int err) {
         return SystemErrorBase + err;
     }
 }
+
+int LastSystemError() {
+    return errno;
+}
+
+void ClearSystemError() {
+    errno = 0;
+}
+#endif
 
 QString ErrorReportText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')

@@ -32,17 +32,22 @@ class InOutError : public AppError {
 
     // The text the error report shows for an input/output error code.
     static QString textFor(int code);
-    // Where the system's error numbers other than those below start: an errno without a code
-    // of its own is shown as "I/O error" with SystemErrorBase + errno, which no code of the
-    // table shares (Linux's EIO, 5, is "File access denied" there).
+    // Where the system's error numbers other than those below start: a system error number
+    // without a code of its own is shown as "I/O error" with SystemErrorBase + that number, which
+    // no code of the table shares (Linux's EIO, 5, is "File access denied" there).
     static constexpr int SystemErrorBase = 1000;
 
-    // The code that stands for a failed system call's errno.
-    static int codeForErrno(int err);
+    // The code that stands for a failed system call's error number (see LastSystemError).
+    static int codeForSystemError(int err);
 
   private:
     int code_;
 };
+
+// The error number of the last failed system call: errno, or on Windows, where Qt's file access
+// goes through the Windows API rather than the C library, GetLastError().
+int LastSystemError();
+void ClearSystemError();
 
 // A failure to connect, or a statement the server refused.
 class DatabaseError : public AppError {

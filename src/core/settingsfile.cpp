@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cerrno>
 #include <optional>
 
 TClientSettings ClientSettings;
@@ -114,31 +113,31 @@ class SettingsReader {
 };
 
 // The error code for a failed open: the system's own reason.
-[[noreturn]] void throwOpenError(int savedErrno) {
-    throw InOutError(savedErrno != 0 ? InOutError::codeForErrno(savedErrno)
+[[noreturn]] void throwOpenError(int savedError) {
+    throw InOutError(savedError != 0 ? InOutError::codeForSystemError(savedError)
                                      : InOutError::AccessDenied);
 }
 
-// The error code for a failed read or write. Qt's own classification comes first: errno may
-// have been overwritten by the clean-up that followed the failing call.
-[[noreturn]] void throwTransferError(const QFileDevice& file, int savedErrno) {
+// The error code for a failed read or write. Qt's own classification comes first: the system error
+// may have been overwritten by the clean-up that followed the failing call.
+[[noreturn]] void throwTransferError(const QFileDevice& file, int savedError) {
     if (file.error() == QFileDevice::ResourceError)
         throw InOutError(InOutError::DiskFull);
     if (file.error() == QFileDevice::PermissionsError)
         throw InOutError(InOutError::AccessDenied);
-    throw InOutError(savedErrno != 0 ? InOutError::codeForErrno(savedErrno)
+    throw InOutError(savedError != 0 ? InOutError::codeForSystemError(savedError)
                                      : InOutError::AccessDenied);
 }
 
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
-    errno = 0;
+    ClearSystemError();
     if (!file.open(QIODevice::ReadOnly))
-        throwOpenError(errno);
-    errno = 0;
+        throwOpenError(LastSystemError());
+    ClearSystemError();
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throwTransferError(file, errno);
+        throwTransferError(file, LastSystemError());
     return content;
 }
 
@@ -177,23 +176,23 @@ void SaveSettingsFile(const QString& path, const TClientSettings& settings) {
     // may not write to, a file the user may write to is rewritten in place instead.
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    errno = 0;
+    ClearSystemError();
     if (!file.open(QIODevice::WriteOnly))
-        throwOpenError(errno);
+        throwOpenError(LastSystemError());
     // It holds a password in clear: readable by its owner only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray content = FormatSettings(settings);
     // commit() would rename the new file over the old one even when flushing it failed (a full
     // disk), so the data must be out of Qt's buffer, and checked, first.
-    errno = 0;
+    ClearSystemError();
     if (file.write(content) != content.size() || !file.flush()) {
-        const int err = errno;
+        const int err = LastSystemError();
         file.cancelWriting();
         throwTransferError(file, err);
     }
-    errno = 0;
+    ClearSystemError();
     if (!file.commit())
-        throwTransferError(file, errno);
+        throwTransferError(file, LastSystemError());
 }
 
 void LoadSettings() {
