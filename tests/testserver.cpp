@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#ifdef Q_OS_WIN
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QThread>
+#endif
 #include <QTest>
 #include <stdexcept>
 
@@ -33,12 +38,20 @@ QByteArray readServerFile(const QString& dir, const char* name) {
 TestServer::TestServer() : TestServer(sharedServerDir()) {}
 
 TestServer::TestServer(const QString& serverDir) {
-    const QByteArray socket = readServerFile(serverDir, "socket");
-    host_ = QStringLiteral("127.0.0.1:") + QString::fromLatin1(readServerFile(serverDir, "port"));
+    const QByteArray port = readServerFile(serverDir, "port");
+    host_ = QStringLiteral("127.0.0.1:") + QString::fromLatin1(port);
     root_ = mysql_init(nullptr);
     mysql_optionsv(root_, MYSQL_SET_CHARSET_NAME, "latin1");
-    if (mysql_real_connect(root_, nullptr, "root", nullptr, "gamers", 0, socket.constData(), 0) ==
-        nullptr)
+#ifdef Q_OS_WIN
+    // A Windows test program (under Wine) reaches the host's server over loopback TCP only.
+    const st_mysql* connected = mysql_real_connect(root_, "127.0.0.1", "root", nullptr, "gamers",
+                                                   port.toUInt(), nullptr, 0);
+#else
+    const QByteArray socket = readServerFile(serverDir, "socket");
+    const st_mysql* connected =
+        mysql_real_connect(root_, nullptr, "root", nullptr, "gamers", 0, socket.constData(), 0);
+#endif
+    if (connected == nullptr)
         fail(root_, "connect");
 }
 
@@ -147,6 +160,29 @@ void PrivateServer::resume() {
     run(QStringLiteral("resume"));
 }
 
+#ifdef Q_OS_WIN
+// Under Wine a Unix program started from a Windows one runs on its own, with no process to wait
+// for: tests/wine/dbserver-status.sh runs the script and leaves its exit status in a file, which
+// is waited for. Wine's drive Z: is the host's root.
+void PrivateServer::run(const QString& command) {
+    const QString hostDir = QString(dir_).remove(QRegularExpression(QStringLiteral("^[Zz]:")));
+    const QString helper = QString::fromLocal8Bit(qgetenv("KV_SOURCE_DIR")) +
+                           QStringLiteral("/tests/wine/dbserver-status.sh");
+    QFile status(dir_ + u'/' + command + QStringLiteral(".status"));
+    status.remove();
+    if (!QProcess::startDetached(helper, {command, hostDir}))
+        throw std::runtime_error("cannot start " + helper.toStdString());
+    QDeadlineTimer deadline(120000);
+    while (!status.exists() || status.size() == 0) {
+        if (deadline.hasExpired())
+            throw std::runtime_error("dbserver.sh " + command.toStdString() + " never ended");
+        QThread::msleep(100);
+    }
+    if (!status.open(QIODevice::ReadOnly) || status.readAll().trimmed() != "0")
+        throw std::runtime_error("dbserver.sh " + command.toStdString() + " failed in " +
+                                 dir_.toStdString());
+}
+#else
 void PrivateServer::run(const QString& command) {
     const QString script =
         QString::fromLocal8Bit(qgetenv("KV_SOURCE_DIR")) + QStringLiteral("/scripts/dbserver.sh");
@@ -158,3 +194,4 @@ void PrivateServer::run(const QString& command) {
         throw std::runtime_error("dbserver.sh " + command.toStdString() + " failed in " +
                                  dir_.toStdString());
 }
+#endif
