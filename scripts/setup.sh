@@ -11,6 +11,7 @@ packages=(
   xfce4-panel dunst dbus-daemon dbus-bin libglib2.0-bin
   fonts-liberation fonts-dejavu-core
   dpkg-dev desktop-file-utils qt6-qpa-plugins
+  mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine nsis
 )
 
 missing=()

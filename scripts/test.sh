@@ -21,3 +21,9 @@ cmake --build "$asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$asan" --output-on-failure
+
+# The Windows build, its installer and its tests under Wine; the first run on a machine also
+# builds the Windows toolchain (cached; see scripts/win-toolchain.sh). KV_SKIP_WINDOWS=1 skips it.
+if [ "${KV_SKIP_WINDOWS:-0}" != 1 ]; then
+  "$here/scripts/test-windows.sh"
+fi

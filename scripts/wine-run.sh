@@ -12,8 +12,9 @@ windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 runtime_dir() { dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$1")"; }
 
 export WINEDEBUG=${WINEDEBUG:--all}
-# No prompts for Wine's .NET and HTML engines, which nothing here uses.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts for Wine's .NET and HTML engines, which nothing here uses; no entries in the
+# host's own menus for what gets installed into the prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WINEPATH="$(windows_path "$toolchain/qt/bin");$(windows_path "$toolchain/mariadb/lib")"
 WINEPATH+=";$(windows_path "$(runtime_dir libstdc++-6.dll)")"
 WINEPATH+=";$(windows_path "$(runtime_dir libwinpthread-1.dll)")"

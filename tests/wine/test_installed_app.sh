@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, and a whole first session of the installed program as a
+# user has it: silent install; the program started from its Start-menu entry inside Wine's own
+# desktop in Xvfb; first run, registration with a Cyrillic login, check, "Мои игры" (a game
+# added and switched on), the tray icon and its balloon while hidden, restore, close; then the
+# rows it wrote and its settings file, byte for byte; silent uninstall.
+#   test_installed_app.sh INSTALLER OUTPUT_DIR
+# KV_TESTDB_DIR names the running test server; WINEPREFIX a Wine prefix of this run's own.
+# Screenshots of every step go into OUTPUT_DIR.
+set -euo pipefail
+installer=$(realpath "$1")
+out=$2
+here=$(cd "$(dirname "$0")/../.." && pwd)
+: "${WINEPREFIX:?WINEPREFIX names the Wine prefix}"
+db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-names "$@"; }
+
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.log
+host=127.0.0.1:$(cat "$KV_TESTDB_DIR/port")
+login='Тестер'
+password='tajna 42'
+ip='10.0.0.7'
+game='Контра 1.6'
+ports='27015-27020'
+description=$'Заходите вечером\nкарта de_dust2'
+drive_c=$WINEPREFIX/drive_c
+installed="$drive_c/Program Files/KV Games"
+appdata=$drive_c/users/$USER/AppData/Roaming/KVGames
+
+# Every process this script starts is ended on the way out, whatever happens: Wine's through
+# its server for this prefix.
+pids=()
+work=$(mktemp -d)
+cleanup() {
+  local i
+  wineserver -k 2>/dev/null || true
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
+shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
+fail() {
+  echo "FAILED: $*"
+  [ -n "${DISPLAY:-}" ] && shot failure
+  [ -n "${DISPLAY:-}" ] && { xwininfo -root -tree | grep -v 'has no name' | head -40 || true; }
+  echo "--- program output"; cat "$out/wine.log" 2>/dev/null || true
+  exit 1
+}
+
+# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the test.
+wait_for() {
+  local seconds=$1 what=$2 deadline
+  shift 2
+  deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "waited ${seconds}s for $what"
+    sleep 0.2
+  done
+}
+
+# ---------------------------------------------------------------------------------------------
+log "silent install"
+timeout 300 wine "$installer" /S >"$out/install.log" 2>&1 || fail "the installer failed"
+wait_for 60 "the installed program" test -f "$installed/bin/kvgames.exe"
+for f in bin/kvgames.exe bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/libmariadb.dll \
+         bin/libstdc++-6.dll bin/libgcc_s_seh-1.dll bin/libwinpthread-1.dll \
+         bin/platforms/qwindows.dll bin/styles/qwindowsvistastyle.dll Uninstall.exe; do
+  [ -f "$installed/$f" ] || fail "the installation lacks $f"
+done
+shortcut=$(find "$drive_c" -name 'KV Games.lnk' -path '*Start Menu*' | head -1)
+[ -n "$shortcut" ] || fail "no Start-menu entry"
+[ -d "$appdata" ] || fail "the installer made no application-data folder"
+[ ! -e "$appdata/KVGames.cfg" ] || fail "a settings file before the first run"
+log "Start-menu entry: $shortcut"
+
+log "the server at $host starts with no users and no games"
+db -e 'DELETE FROM gamers.games; DELETE FROM gamers.users;'
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 30 "Xvfb" test -s "$work/display"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+log "display $DISPLAY"
+
+# Wine's own desktop, with its notification area; the program started from its Start-menu
+# entry, in the folder the entry names.
+wine explorer /desktop=kvgames,1024x768 start "$(winepath -w "$shortcut")" >"$out/wine.log" 2>&1 &
+pids+=($!)
+
+# The frame Wine draws around a window's client area.
+frame_x=${KV_WINE_FRAME_X:-3}
+frame_y=${KV_WINE_FRAME_Y:-22}
+visible_window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
+window_gone() { ! visible_window "$1"; }
+program_running() { pgrep -f 'KV Games.bin.kvgames\.exe' >/dev/null; }
+program_ended() { ! program_running; }
+
+# The screen position of a window's client area.
+origin() {
+  xwininfo -id "$1" | awk -v fx="$frame_x" -v fy="$frame_y" \
+    '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x + fx, y + fy}'
+}
+
+# click TITLE X Y: a left click at client coordinates X, Y of the window with that title.
+click() {
+  local id x y
+  id=$(visible_window "$1") || fail "no window \"$1\" to click in"
+  read -r x y < <(origin "$id")
+  xdotool mousemove --sync $((x + $2)) $((y + $3))
+  xdotool click 1
+  sleep 0.2
+}
+
+type_text() { xdotool type --delay 40 -- "$1"; }
+
+# Pastes TEXT into the focused control through the clipboard, which Wine shares with X.
+paste_text() {
+  printf '%s' "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+  local owner=$!
+  sleep 0.5
+  xdotool key ctrl+v
+  sleep 0.5
+  kill "$owner" 2>/dev/null || true
+}
+
+# A message box: the application title as caption; small, unlike the main window.
+message_box() {
+  local id w h
+  for id in $(xdotool search --onlyvisible --name '^KV Games$'); do
+    read -r w h < <(xwininfo -id "$id" | awk '/Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h}')
+    if ((w > 60 && h > 40 && w < 500)); then echo "$id"; return 0; fi
+  done
+  return 1
+}
+
+# Waits for a message box, records it as NAME.png and answers it with Enter.
+answer_box() {
+  local id
+  wait_for 60 "the message box $1" message_box
+  id=$(message_box)
+  sleep 0.5
+  shot "$1"
+  xdotool key Return
+  wait_for 30 "the message box $1 to close" bash -c "! xwininfo -id $id | grep -q IsViewable"
+}
+
+# Number of colours in a screen rectangle of a window: 1 while it shows nothing but background.
+colours() {
+  local id x y
+  id=$(visible_window "$1") || return 1
+  read -r x y < <(origin "$id")
+  import -window root -crop "$4x$5+$((x + $2))+$((y + $3))" +repage png:- | identify -format '%k' -
+}
+shows_something() { (($(colours "$@") > 2)); }
+
+# The notification area of Wine's desktop: the program's icon at the screen's bottom right.
+tray_area() { import -window root -crop "160x28+864+740" +repage png:- | identify -format '%k' -; }
+tray_shows_icon() { (($(tray_area) > 8)); }
+# The balloon: a window of Wine's shell near the notification area.
+balloon_window() {
+  local id geom w h x y
+  while read -r id geom; do
+    [[ $geom =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || continue
+    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
+    ((w > 40 && w < 600 && h > 20 && h < 300 && y > 300)) || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || continue
+    echo "$id"
+    return 0
+  done < <(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) .*("explorer.exe" "explorer.exe")  \([0-9x+-]*\) .*/\1 \2/p')
+  return 1
+}
+
+log "first run: the settings dialog opens by itself"
+settings='Настройки соединения'
+main='Игры пользователей KALVIRA.'
+mygames='Мои игры'
+wait_for 90 "the settings dialog" visible_window "$settings"
+sleep 1
+shot 01-settings-first-run
+wait_for 30 "the tray icon" tray_shows_icon
+
+# Server host (EdHost in GroupBox1), then a new account (Edit2..Edit4 in GroupBox4).
+click "$settings" $((8 + 8 + 92)) $((8 + 32 + 10))
+type_text "$host"
+click "$settings" $((216 + 8 + 60)) $((72 + 32 + 10))
+paste_text "$login"
+click "$settings" $((216 + 8 + 60)) $((72 + 72 + 10))
+type_text "$password"
+click "$settings" $((216 + 8 + 60)) $((72 + 112 + 10))
+type_text "$ip"
+sleep 0.3
+shot 02-settings-registration-typed
+log "registration"
+click "$settings" $((216 + 8 + 60)) $((72 + 144 + 12))
+answer_box 03-box-registered
+[ "$(db -e 'SELECT COUNT(*) FROM gamers.users')" = 1 ] || fail "registration wrote no users row"
+
+log "check, then Ok"
+click "$settings" $((8 + 8 + 93)) $((80 + 96 + 12))
+answer_box 04-box-check-ok
+shot 05-settings-checked
+click "$settings" $((112 + 48)) $((256 + 11))
+wait_for 30 "the settings dialog to close" window_gone "$settings"
+wait_for 30 "the main window" visible_window "$main"
+sleep 0.5
+shot 06-main-window-configured
+wait_for 30 "the settings file" test -f "$appdata/KVGames.cfg"
+
+log "My games: fetch, add a game, switch it on"
+click "$main" $((8 + 36)) $((312 + 11))
+wait_for 30 "the My games window" visible_window "$mygames"
+sleep 0.5
+click "$mygames" $((200 + 52)) $((304 + 12))
+click "$mygames" $((320 + 60)) $((40 + 10))
+paste_text "$game"
+click "$mygames" $((320 + 60)) $((80 + 10))
+type_text "$ports"
+click "$mygames" $((320 + 100)) $((120 + 40))
+paste_text "$description"
+sleep 0.3
+shot 07-mygames-typed
+click "$mygames" $((312 + 37)) $((248 + 12))
+wait_for 30 "the new games row" test "$(db -e 'SELECT COUNT(*) FROM gamers.games')" = 1
+wait_for 30 "the game in My games" shows_something "$mygames" 10 26 293 70
+shot 08-mygames-added
+click "$mygames" $((8 + 40)) $((24 + 20))
+sleep 0.5
+shot 09-mygames-selected
+click "$mygames" $((8 + 8)) $((304 + 8))
+wait_for 30 "the game to be switched on" test "$(db -e 'SELECT enabled FROM gamers.games')" = 1
+sleep 0.5
+shot 10-mygames-active
+click "$mygames" $((440 + 52)) $((288 + 20))
+wait_for 30 "the My games window to close" window_gone "$mygames"
+
+log "main window: refresh shows the game"
+click "$main" $((176 + 36)) $((312 + 11))
+wait_for 30 "the game in the main list" shows_something "$main" 10 34 317 70
+click "$main" $((8 + 40)) $((32 + 20))
+wait_for 30 "the game's details" shows_something "$main" 338 50 117 17
+sleep 0.3
+shot 11-main-window-game
+
+log "hide to the tray and wait for a tick with its balloon (up to two minutes)"
+main_id=$(visible_window "$main")
+# The minimize button of Wine's frame, left of the maximize and close buttons.
+read -r mw < <(xwininfo -id "$main_id" | awk '/Width:/ {print $NF}')
+xdotool mousemove --sync $(($(origin "$main_id" | cut -d' ' -f1) - frame_x + mw - 50)) \
+  $(($(origin "$main_id" | cut -d' ' -f2) - frame_y + 10)) click 1
+wait_for 30 "the main window to hide" window_gone "$main"
+wait_for 150 "the balloon" balloon_window
+sleep 0.5
+shot 12-balloon
+log "balloon window $(balloon_window)"
+
+log "restore with a double click on the tray icon"
+xdotool mousemove --sync 1010 754 click --repeat 2 --delay 60 1
+wait_for 30 "the main window to come back" visible_window "$main"
+sleep 0.5
+shot 13-main-window-restored
+
+log "close the main window"
+click "$main" 200 5
+xdotool key alt+F4
+wait_for 30 "the program to end" program_ended
+
+# ---------------------------------------------------------------------------------------------
+log "rows and settings file"
+hex() { od -An -tx1 -v | tr -d ' \n' | tr a-f A-F; }
+login_cp1251=$(printf '%s' "$login" | iconv -f UTF-8 -t CP1251 | hex)
+expect_row() {
+  local got
+  got=$(db -e "$1")
+  [ "$got" = "$2" ] || fail "$3: got [$got], expected [$2]"
+}
+expect_row "SELECT HEX(Login), HEX(Passwd), ip FROM gamers.users" \
+  "$login_cp1251	$(printf '%s' "$password" | hex)	$ip" "users row"
+expect_row "SELECT HEX(g.gamename), g.ports, HEX(g.description), g.enabled
+            FROM gamers.games g JOIN gamers.users u ON u.id = g.user_id" \
+  "$(printf '%s' "$game" | hex)	$ports	$(printf '%s' "${description//$'\n'/$'\r\n'}" | hex)	1" \
+  "games row"
+{
+  printf '%s\r\n' "$host"
+  printf '%s' "$login" | iconv -f UTF-8 -t CP1251
+  printf '\r\n%s\r\n60000\r\n1\r\n' "$password"
+} >"$work/expected.cfg"
+cmp "$work/expected.cfg" "$appdata/KVGames.cfg" || {
+  echo "expected:"; od -c "$work/expected.cfg"
+  echo "written:"; od -c "$appdata/KVGames.cfg"
+  fail "KVGames.cfg differs"
+}
+
+log "silent uninstall"
+wineserver -k 2>/dev/null || true
+timeout 120 wine "$installed/Uninstall.exe" /S >"$out/uninstall.log" 2>&1 || fail "the uninstaller failed"
+# The uninstaller runs on from a copy of itself and returns at once.
+wait_for 120 "the program files to go" test ! -e "$installed/bin/kvgames.exe"
+wait_for 30 "the Start-menu entry to go" test ! -e "$shortcut"
+[ -f "$appdata/KVGames.cfg" ] || fail "the uninstaller removed the user's settings"
+log "the whole session went through; screenshots in $out"
