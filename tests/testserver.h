@@ -9,8 +9,8 @@
 
 struct st_mysql;
 
-// Root's own connection to the test server, through its local socket (TCP on Windows), for setting up rows
-// and checking what the client wrote. Latin1, so that bytes are seen as stored.
+// Root's own connection to the test server, through its local socket (TCP on Windows), for setting
+// up rows and checking what the client wrote. Latin1, so that bytes are seen as stored.
 class TestServer {
   public:
     TestServer();

@@ -8,34 +8,65 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <errmsg.h>
 #include <mysql.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifdef Q_OS_WIN
+using SocketHandle = SOCKET;
+using AddressLength = int;
+void closeSocket(SocketHandle fd) {
+    ::closesocket(fd);
+}
+#else
+using SocketHandle = int;
+using AddressLength = socklen_t;
+void closeSocket(SocketHandle fd) {
+    ::close(fd);
+}
+#endif
 
 // A TCP port that accepts connections (the kernel completes them) but never says a word.
 class SilentServer {
   public:
     SilentServer() {
+#ifdef Q_OS_WIN
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+#endif
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
+        AddressLength length = sizeof address;
         ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
         ::listen(fd_, 8);
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
     }
-    ~SilentServer() { ::close(fd_); }
-    unsigned port() const { return port_; }
+    ~SilentServer() {
+        closeSocket(fd_);
+#ifdef Q_OS_WIN
+        ::WSACleanup();
+#endif
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    unsigned port() const {
+        return port_;
+    }
 
   private:
-    int fd_ = -1;
+    SocketHandle fd_;
     unsigned port_ = 0;
 };
 
