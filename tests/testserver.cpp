@@ -166,7 +166,7 @@ void PrivateServer::resume() {
 // is waited for. Wine's drive Z: is the host's root.
 void PrivateServer::run(const QString& command) {
     const QString hostDir = QString(dir_).remove(QRegularExpression(QStringLiteral("^[Zz]:")));
-    const QString helper = QString::fromLocal8Bit(qgetenv("KV_SOURCE_DIR")) +
+    const QString helper = QStringLiteral("Z:") + QString::fromLocal8Bit(qgetenv("KV_SOURCE_DIR")) +
                            QStringLiteral("/tests/wine/dbserver-status.sh");
     QFile status(dir_ + u'/' + command + QStringLiteral(".status"));
     status.remove();
