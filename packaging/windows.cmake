@@ -40,8 +40,8 @@ set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_MUI_ICON ${CMAKE_CURRENT_SOURCE_DIR}/kvgames.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_SOURCE_DIR}/kvgames.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}\\\\kvgames.exe")
-# A 64-bit Unicode installer; the target must be chosen before the script adds anything.
-set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode")
+# A 64-bit Unicode installer.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # The program keeps KVGames.cfg in its working folder, and the installation folder is not the
 # user's to write: the Start-menu entry starts it in the installing user's own
 # application-data folder, made here. That folder, holding the user's settings, outlives an

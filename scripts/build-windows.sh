@@ -16,7 +16,7 @@ cmake -S "$here" -B "$build" -G Ninja \
   -DKV_WIN_PREFIXES="$prefixes" -DCMAKE_PREFIX_PATH="$prefixes" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_BUILD_TYPE=Release -DKV_WERROR=ON -DKV_BUILD_BENCHMARKS=OFF \
-  -DKV_PACKAGE_TEST=OFF -DKV_APP_TEST=OFF -DKV_CLUSTER_TEST=OFF \
+  -DKV_APP_TEST=OFF -DKV_CLUSTER_TEST=OFF \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$here/scripts/wine-run.sh" >&2
 nice -n 10 cmake --build "$build" -j"$jobs" >&2
 (cd "$build" && cpack -G NSIS >&2)
