@@ -22,4 +22,11 @@ export WINEPATH
 export QT_PLUGIN_PATH=$(windows_path "$toolchain/qt/plugins")
 # The test server's folder, read by the Windows program.
 if [ -n "${KV_TESTDB_DIR:-}" ]; then KV_TESTDB_DIR=$(windows_path "$KV_TESTDB_DIR"); fi
+# Wine keeps the host's QT_ variables from Windows programs; the platform the tests ask for is
+# set inside Windows, by its own shell. (Paths here have no spaces.)
+if [ -n "${QT_QPA_PLATFORM:-}" ]; then
+  program=$(winepath -w "$1")
+  shift
+  exec wine cmd /c "set QT_QPA_PLATFORM=$QT_QPA_PLATFORM&& $program $*"
+fi
 exec wine "$@"

@@ -153,9 +153,13 @@ class TestSettingsFile : public QObject {
         const QString path = QString::fromLatin1(SettingsFileName);
         QCOMPARE(ReadSettingsFile(), ToCodePage(QStringLiteral("сервер:3306\r\nВася\r\n два  слова "
                                                                "\r\n300000\r\n0\r\n")));
+#ifndef Q_OS_WIN
+        // Windows has no such bits: the user's own application-data folder, where the program
+        // runs there, keeps the file private through its access list.
         QCOMPARE(QFile::permissions(path) &
                      ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                  QFile::Permissions());
+#endif
         TClientSettings back;
         LoadSettingsFile(path, back);
         QCOMPARE(back.UserName, ClientSettings.UserName);
