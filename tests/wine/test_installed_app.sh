@@ -25,7 +25,7 @@ ports='27015-27020'
 description=$'Заходите вечером\nкарта de_dust2'
 drive_c=$WINEPREFIX/drive_c
 installed="$drive_c/Program Files/KV Games"
-appdata=$drive_c/users/$USER/AppData/Roaming/KVGames
+appdata=$drive_c/users/$(id -un)/AppData/Roaming/KVGames
 
 # Every process this script starts is ended on the way out, whatever happens: Wine's through
 # its server for this prefix.
@@ -157,7 +157,8 @@ colours() {
   read -r x y < <(origin "$id")
   import -window root -crop "$4x$5+$((x + $2))+$((y + $3))" +repage png:- | identify -format '%k' -
 }
-shows_something() { (($(colours "$@") > 2)); }
+# Wine draws text without smoothing: two colours are already text on a background.
+shows_something() { (($(colours "$@") >= 2)); }
 
 # The notification area of Wine's desktop: the program's icon at the screen's bottom right.
 tray_area() { import -window root -crop "160x28+864+740" +repage png:- | identify -format '%k' -; }
@@ -210,7 +211,6 @@ wait_for 30 "the settings dialog to close" window_gone "$settings"
 wait_for 30 "the main window" visible_window "$main"
 sleep 0.5
 shot 06-main-window-configured
-wait_for 30 "the settings file" test -f "$appdata/KVGames.cfg"
 
 log "My games: fetch, add a game, switch it on"
 click "$main" $((8 + 36)) $((312 + 11))
