@@ -260,8 +260,17 @@ shot 12-balloon
 log "balloon window $(balloon_window)"
 
 log "restore with a double click on the tray icon"
-xdotool mousemove --sync 1010 754 click --repeat 2 --delay 60 1
-wait_for 30 "the main window to come back" visible_window "$main"
+# The icon sits at the right end of Wine's taskbar; the first click may only close the balloon.
+restored=no
+for _ in 1 2 3; do
+  xdotool mousemove --sync 1014 758 click --repeat 2 --delay 80 1
+  deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    if visible_window "$main" >/dev/null; then restored=yes; break 2; fi
+    sleep 0.2
+  done
+done
+[ "$restored" = yes ] || fail "the main window did not come back"
 sleep 0.5
 shot 13-main-window-restored
 
