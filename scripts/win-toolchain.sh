@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${KV_WIN_CACHE:-/var/cache/kvgames-win}
 jobs=${KV_WIN_JOBS:-2}
 # Raise when the recipe below changes what gets built.
-recipe=2
+recipe=1
 
 log() { echo "win-toolchain: $*" >&2; }
 
@@ -94,8 +94,7 @@ build_connector() {
   touch "$prefix/mariadb/.complete"
 }
 
-# Only what the client and its tests use: Core, Gui, Widgets, Test, Network (the tests' stand-in
-# servers), the windows and offscreen
+# Only what the client and its tests use: Core, Gui, Widgets, Test, the windows and offscreen
 # platforms and the Windows styles. Debian's source lacks wintab, hence no tablet events;
 # OpenGL is switched off the way "configure -no-opengl" does it, since the feature flag alone
 # leaves dynamic GL on and breaks the platform plugin; direct2d stays, the plugin links it.
@@ -108,7 +107,7 @@ build_qt() {
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX="$prefix/qt" \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_tabletevent=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
+    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
     -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_icu=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF >&2
   nice -n 10 cmake --build "$build" -j"$jobs" >&2
