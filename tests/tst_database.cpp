@@ -5,6 +5,9 @@
 #include "core/database.h"
 #include "testserver.h"
 
+#include <errmsg.h>
+#include <mysql.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,8 +15,6 @@
 #include <winsock2.h>
 #else
 #include <arpa/inet.h>
-#include <errmsg.h>
-#include <mysql.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

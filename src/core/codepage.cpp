@@ -46,7 +46,7 @@ QByteArray ToCodePage(const QString& text) {
     return bytes;
 }
 
-QString FromCodePage(const QByteArray& bytes) {
+QString FromCodePage(QByteArrayView bytes) {
     if (bytes.isEmpty())
         return {};
     const int length = static_cast<int>(bytes.size());
