@@ -347,6 +347,10 @@ class TestDatabase : public QObject {
             << QStringList({"certificate", "--tls-version=TLSv1.0"}) << false;
     }
     void encryptedWhenTheServerOffersIt() {
+#ifdef Q_OS_WIN
+        QSKIP("makes its certificate and its server with the host's programs, which a Windows "
+              "program under Wine cannot run and wait for");
+#endif
         QFETCH(QStringList, options);
         QFETCH(bool, encrypted);
         QTemporaryDir keys;
