@@ -26,9 +26,9 @@ wait_steps=240 # of 0.25 s: no single wait lasts more than a minute
 # Galera base port whose successor is free too (group traffic, then incremental state
 # transfers) and a state-transfer port; one line per node.
 allocate_ports() {
-  local spec=() n
-  for n in "${nodes[@]}"; do spec+=(1 2 1); done
-  "$here/scripts/free-ports.py" "${spec[@]}" | xargs -n 3
+  local runs=() n
+  for n in "${nodes[@]}"; do runs+=(1 2 1); done
+  "$here/scripts/free-ports.py" "${runs[@]}" | xargs -n 3
 }
 
 node_dir() { echo "$dir/node$1"; }
