@@ -5,36 +5,23 @@
 
 // The game's own texts are UTF-8; the login is in the code page. The main list shows the owner's
 // IP address decoded as UTF-8, like the game's own texts; My games in the code page.
-QString cls::ports() const {
+QString GameTexts::ports() const {
     return FromUtf8(texts_.text(0));
 }
-QString cls::description() const {
+QString GameTexts::description() const {
     return FromUtf8(texts_.text(1));
+}
+QString GameTexts::login() const {
+    return FromCodePage(texts_.text(3));
+}
+QString GameTexts::gamename() const {
+    return FromUtf8(texts_.text(4));
 }
 QString cls::ip() const {
-    return FromUtf8(texts_.text(2));
-}
-QString cls::login() const {
-    return FromCodePage(texts_.text(3));
-}
-QString cls::gamename() const {
-    return FromUtf8(texts_.text(4));
-}
-
-QString cls2::ports() const {
-    return FromUtf8(texts_.text(0));
-}
-QString cls2::description() const {
-    return FromUtf8(texts_.text(1));
+    return FromUtf8(storedIp());
 }
 QString cls2::ip() const {
-    return FromCodePage(texts_.text(2));
-}
-QString cls2::login() const {
-    return FromCodePage(texts_.text(3));
-}
-QString cls2::gamename() const {
-    return FromUtf8(texts_.text(4));
+    return FromCodePage(storedIp());
 }
 
 std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login) {

@@ -41,44 +41,45 @@ template <std::size_t Count> class PackedTexts {
     std::array<std::uint32_t, Count - 1> ends_{};
 };
 
-// A row of the active games list: its five texts as stored, decoded when read.
-class cls {
+// The five texts every game row carries, as stored, each decoded when read.
+class GameTexts {
   public:
-    cls() = default;
-    cls(QByteArrayView ports, QByteArrayView description, QByteArrayView ip, QByteArrayView login,
-        QByteArrayView gamename)
+    GameTexts() = default;
+    GameTexts(QByteArrayView ports, QByteArrayView description, QByteArrayView ip,
+              QByteArrayView login, QByteArrayView gamename)
         : texts_({ports, description, ip, login, gamename}) {}
 
     QString ports() const;
     QString description() const; // as stored: lines end in CR LF
-    QString ip() const;
     QString login() const;
     QString gamename() const;
+
+  protected:
+    QByteArrayView storedIp() const { return texts_.text(2); }
 
   private:
     PackedTexts<5> texts_;
 };
 
-// A row of the user's own games list: its five texts as stored, decoded when read, and the
-// game's state and id.
-class cls2 {
+// A row of the active games list.
+class cls : public GameTexts {
+  public:
+    using GameTexts::GameTexts;
+    QString ip() const; // decoded as UTF-8, like the game's own texts
+};
+
+// A row of the user's own games list, with the game's state and id.
+class cls2 : public GameTexts {
   public:
     cls2() = default;
     cls2(QByteArrayView ports, QByteArrayView description, QByteArrayView ip, QByteArrayView login,
          QByteArrayView gamename, std::int64_t enabledState, std::int64_t gameId)
-        : enabled(enabledState), id(gameId), texts_({ports, description, ip, login, gamename}) {}
+        : GameTexts(ports, description, ip, login, gamename), enabled(enabledState), id(gameId) {}
 
-    QString ports() const;
-    QString description() const; // as stored: lines end in CR LF
-    QString ip() const;
-    QString login() const;
-    QString gamename() const;
+    QString ip() const; // in the code page, as the user typed it
 
     std::int64_t enabled = 0;
     std::int64_t id = 0;
-
-  private:
-    PackedTexts<5> texts_;
 };
 
 // The user's row as the user check reads it.
