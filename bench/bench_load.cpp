@@ -26,6 +26,8 @@
 #include <latch>
 #include <mutex>
 #include <thread>
+
+#include <QCoreApplication>
 #include <vector>
 
 namespace {
@@ -157,6 +159,8 @@ bool parse(int argc, char** argv, Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each client's waits for the server run an event loop of its thread's own.
+    QCoreApplication app(argc, argv);
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr, "usage: bench_load --hosts H[,H...] [--clients 10,100,1000] "

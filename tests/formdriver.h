@@ -89,3 +89,9 @@ inline DbQuery* query(const QWidget& window, const char* name) {
 inline bool connectionOpen(const QWidget& window, const char* name) {
     return control<DbConnection>(window, name)->connected();
 }
+
+// The main window fills its list once the event loop runs, not while it is made: waits until its
+// first fill has ended, however it ended.
+template <class MainWindow> bool startFinished(const MainWindow& window) {
+    return QTest::qWaitFor([&] { return !window.initialFillPending(); }, 30000);
+}

@@ -1,14 +1,23 @@
 // Stand-in database servers: a QTcpServer on its own thread.
 #include "standinserver.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <future>
 #include <stdexcept>
+
+// What the serving thread counts, read from the test's thread.
+struct StandInCounts {
+    std::atomic<int> connections{0};
+    std::atomic<int> roundTrips{0};
+};
 
 namespace {
 
@@ -17,7 +26,8 @@ using Handler = std::function<void(QTcpSocket* client)>;
 // Listens on loopback and hands each connection to the handler, on this thread.
 class ServingThread : public QThread {
   public:
-    explicit ServingThread(Handler handler) : handler_(std::move(handler)) {}
+    ServingThread(Handler handler, std::shared_ptr<StandInCounts> counts)
+        : handler_(std::move(handler)), counts_(std::move(counts)) {}
     quint16 start() {
         QThread::start();
         const quint16 port = port_.get_future().get();
@@ -34,8 +44,10 @@ class ServingThread : public QThread {
             return;
         }
         QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-            while (QTcpSocket* client = server.nextPendingConnection())
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                ++counts_->connections;
                 handler_(client);
+            }
         });
         port_.set_value(server.serverPort());
         exec();
@@ -43,6 +55,7 @@ class ServingThread : public QThread {
 
   private:
     Handler handler_;
+    std::shared_ptr<StandInCounts> counts_;
     std::promise<quint16> port_;
 };
 
@@ -101,26 +114,249 @@ void relayUntilFirstCommand(QTcpSocket* client, quint16 port, int giveUpSeconds)
     upstream->connectToHost(QHostAddress::LocalHost, port);
 }
 
+// One direction of a relay: what one socket read, written to the other when its time comes.
+// Delayed: every chunk its delay after it was read, whatever else is under way. One byte at a
+// time: the bytes in order, one every period.
+class Pipe : public QObject {
+  public:
+    enum class Pace { Delayed, ByteByByte };
+
+    Pipe(QTcpSocket* to, Pace pace, int ms) : to_(to), pace_(pace), ms_(ms) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setSingleShot(pace == Pace::Delayed);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { flush(); });
+        clock_.start();
+    }
+
+    // Called after bytes reached the other side.
+    std::function<void()> delivered;
+
+    void push(const QByteArray& data) { queue(data, false); }
+    // The end of the stream: the other side is closed once everything before it was written.
+    void close() { queue({}, true); }
+    // Held, nothing is written (the other side is still connecting); released, what is due.
+    void hold(bool held) {
+        held_ = held;
+        if (!held)
+            flush();
+    }
+
+  private:
+    struct Chunk {
+        qint64 dueNs;
+        QByteArray data;
+        bool end;
+    };
+
+    // Writes what is due and waits for the rest.
+    void flush() {
+        if (held_)
+            return;
+        if (pace_ == Pace::ByteByByte)
+            writeOneByte();
+        else
+            writeDueChunks();
+    }
+
+    void queue(const QByteArray& data, bool end) {
+        if (closing_)
+            return;
+        closing_ = end;
+        chunks_.push_back({clock_.nsecsElapsed() + qint64{ms_} * 1000000, data, end});
+        if (!timer_.isActive())
+            flush();
+    }
+
+    void write(const Chunk& chunk) {
+        if (chunk.end) {
+            to_->disconnectFromHost();
+            return;
+        }
+        if (to_->state() == QAbstractSocket::ConnectedState && !chunk.data.isEmpty()) {
+            to_->write(chunk.data);
+            if (delivered)
+                delivered();
+        }
+    }
+
+    void writeDueChunks() {
+        const qint64 now = clock_.nsecsElapsed();
+        while (!chunks_.empty() && chunks_.front().dueNs <= now) {
+            const Chunk chunk = std::move(chunks_.front());
+            chunks_.pop_front();
+            write(chunk);
+        }
+        if (!chunks_.empty()) {
+            const qint64 waitNs = chunks_.front().dueNs - now;
+            timer_.start(static_cast<int>((waitNs + 999999) / 1000000));
+        }
+    }
+
+    void writeOneByte() {
+        while (!chunks_.empty() && chunks_.front().data.isEmpty() && !chunks_.front().end)
+            chunks_.pop_front();
+        if (chunks_.empty()) {
+            timer_.stop();
+            return;
+        }
+        Chunk& front = chunks_.front();
+        if (front.end) {
+            write(front);
+            chunks_.clear();
+            timer_.stop();
+            return;
+        }
+        write({0, front.data.left(1), false});
+        front.data.remove(0, 1);
+        if (!timer_.isActive())
+            timer_.start(ms_);
+    }
+
+    QTcpSocket* to_;
+    Pace pace_;
+    int ms_;
+    std::deque<Chunk> chunks_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool closing_ = false;
+    bool held_ = false;
+};
+
+struct Paces {
+    Pipe::Pace toServer;
+    int toServerMs;
+    Pipe::Pace toClient;
+    int toClientMs;
+    // How long after the client's connect the real server is reached.
+    int connectMs;
+};
+
+// Relays one client to the real server at its paces, until both are closed. Counts the round
+// trips: the connect, then every flight of the client after the server's bytes reached it.
+// Owns both sockets, so that neither outlives the other's handlers.
+class Relay : public QObject {
+  public:
+    Relay(QTcpSocket* client, quint16 port, const Paces& paces,
+          std::shared_ptr<StandInCounts> counts)
+        : QObject(client->parent()), client_(client), upstream_(new QTcpSocket(this)),
+          toServer_(upstream_, paces.toServer, paces.toServerMs),
+          toClient_(client, paces.toClient, paces.toClientMs), counts_(std::move(counts)) {
+        client_->setParent(this);
+        ++counts_->roundTrips;
+        toServer_.hold(true);
+        toClient_.delivered = [this] { serverSpoke_ = true; };
+        QObject::connect(client_, &QTcpSocket::readyRead, this, [this] { fromClient(); });
+        QObject::connect(upstream_, &QTcpSocket::readyRead, this,
+                         [this] { toClient_.push(upstream_->readAll()); });
+        QObject::connect(upstream_, &QTcpSocket::connected, this,
+                         [this] { toServer_.hold(false); });
+        QObject::connect(client_, &QTcpSocket::stateChanged, this,
+                         [this](QAbstractSocket::SocketState state) {
+                             if (state != QAbstractSocket::UnconnectedState)
+                                 return;
+                             fromClient();
+                             toServer_.close();
+                             finishWhenClosed();
+                         });
+        QObject::connect(upstream_, &QTcpSocket::stateChanged, this,
+                         [this](QAbstractSocket::SocketState state) {
+                             if (state != QAbstractSocket::UnconnectedState)
+                                 return;
+                             toClient_.push(upstream_->readAll());
+                             toClient_.close();
+                             toServer_.hold(false); // no one to write to: dropped
+                             finishWhenClosed();
+                         });
+        QTimer::singleShot(paces.connectMs, Qt::PreciseTimer, this, [this, port] {
+            upstreamStarted_ = true;
+            if (client_->state() == QAbstractSocket::ConnectedState)
+                upstream_->connectToHost(QHostAddress::LocalHost, port);
+            else
+                finishWhenClosed();
+        });
+    }
+
+  private:
+    void fromClient() {
+        const QByteArray data = client_->readAll();
+        if (data.isEmpty())
+            return;
+        if (serverSpoke_) {
+            ++counts_->roundTrips;
+            serverSpoke_ = false;
+        }
+        toServer_.push(data);
+    }
+
+    void finishWhenClosed() {
+        if (upstreamStarted_ && client_->state() == QAbstractSocket::UnconnectedState &&
+            upstream_->state() == QAbstractSocket::UnconnectedState)
+            deleteLater();
+    }
+
+    QTcpSocket* client_;
+    QTcpSocket* upstream_;
+    Pipe toServer_;
+    Pipe toClient_;
+    std::shared_ptr<StandInCounts> counts_;
+    bool serverSpoke_ = false;
+    bool upstreamStarted_ = false;
+};
+
 } // namespace
+
+StandInServer::StandInServer() : counts_(std::make_shared<StandInCounts>()) {}
+
+void StandInServer::serve(std::function<void(QTcpSocket*)> handler) {
+    auto thread = std::make_unique<ServingThread>(std::move(handler), counts_);
+    port_ = thread->start();
+    thread_ = std::move(thread);
+}
 
 std::unique_ptr<StandInServer> StandInServer::refusing(const QByteArray& message) {
     std::unique_ptr<StandInServer> server(new StandInServer);
-    auto thread = std::make_unique<ServingThread>([message](QTcpSocket* client) {
+    server->serve([message](QTcpSocket* client) {
         QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         refuse(client, message);
     });
-    server->port_ = thread->start();
-    server->thread_ = std::move(thread);
     return server;
 }
 
 std::unique_ptr<StandInServer> StandInServer::stallingAfterLogin(quint16 port, int giveUpSeconds) {
     std::unique_ptr<StandInServer> server(new StandInServer);
-    auto thread = std::make_unique<ServingThread>([port, giveUpSeconds](QTcpSocket* client) {
+    server->serve([port, giveUpSeconds](QTcpSocket* client) {
         relayUntilFirstCommand(client, port, giveUpSeconds);
     });
-    server->port_ = thread->start();
-    server->thread_ = std::move(thread);
+    return server;
+}
+
+std::unique_ptr<StandInServer> StandInServer::delaying(quint16 port, int oneWayDelayMs) {
+    std::unique_ptr<StandInServer> server(new StandInServer);
+    // The server's accept waits for the last packet of TCP's handshake, three crossings after
+    // the client's first; its greeting is the fourth.
+    const Paces paces{Pipe::Pace::Delayed, oneWayDelayMs, Pipe::Pace::Delayed, oneWayDelayMs,
+                      3 * oneWayDelayMs};
+    server->serve([port, paces, counts = server->counts_](QTcpSocket* client) {
+        new Relay(client, port, paces, counts);
+    });
+    return server;
+}
+
+std::unique_ptr<StandInServer> StandInServer::silent() {
+    std::unique_ptr<StandInServer> server(new StandInServer);
+    server->serve([](QTcpSocket* client) {
+        QObject::connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
+        QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    });
+    return server;
+}
+
+std::unique_ptr<StandInServer> StandInServer::trickling(quint16 port, int byteEveryMs) {
+    std::unique_ptr<StandInServer> server(new StandInServer);
+    const Paces paces{Pipe::Pace::Delayed, 0, Pipe::Pace::ByteByByte, byteEveryMs, 0};
+    server->serve([port, paces, counts = server->counts_](QTcpSocket* client) {
+        new Relay(client, port, paces, counts);
+    });
     return server;
 }
 
@@ -131,4 +367,16 @@ StandInServer::~StandInServer() {
 
 QString StandInServer::host() const {
     return QStringLiteral("127.0.0.1:") + QString::number(port_);
+}
+
+int StandInServer::connections() const {
+    return counts_->connections;
+}
+
+int StandInServer::roundTrips() const {
+    return counts_->roundTrips;
+}
+
+void StandInServer::resetRoundTrips() {
+    counts_->roundTrips = 0;
 }

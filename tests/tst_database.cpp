@@ -9,6 +9,7 @@
 #include <mysql.h>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #ifdef Q_OS_WIN
@@ -324,7 +325,10 @@ class TestDatabase : public QObject {
     // A server that takes the connection and never answers must not hang the client.
     void silentServerTimesOut() {
         QCOMPARE(DbParams(QStringLiteral("db")).connectTimeoutSeconds, 10u);
-        QCOMPARE(DbParams(QStringLiteral("db")).readWriteTimeoutSeconds, 120u);
+        QCOMPARE(OperationTimeout(), DefaultOperationTimeout);
+        // The greeting that never comes is waited for until the operation's deadline.
+        SetOperationTimeout(std::chrono::seconds(2));
+        const auto restore = qScopeGuard([] { SetOperationTimeout(DefaultOperationTimeout); });
         SilentServer silent;
         TDbParams params = DbParams(QStringLiteral("127.0.0.1"));
         params.port = silent.port();

@@ -178,6 +178,7 @@ class TestFaults : public QObject {
         // The windows as the program makes them, in its order; they live through every test.
         tray = new RecordingTray;
         form1 = std::make_unique<TForm1>(tray);
+        QVERIFY(startFinished(*form1));
         options = std::make_unique<TConnect_Options>();
         form3 = std::make_unique<TForm3>();
         profile = std::make_unique<TProfile>();
@@ -257,6 +258,7 @@ class TestFaults : public QObject {
         WriteSettingsFile(TestServer::deadHost());
         auto* ownTray = new RecordingTray;
         TForm1 w(ownTray);
+        QVERIFY(startFinished(w));
         QCOMPARE(boxes->errors().size(), 1);
         QCOMPARE(captions(w), QStringList());
         QVERIFY(!refreshTimer(w)->enabled());
@@ -270,6 +272,7 @@ class TestFaults : public QObject {
         ScratchDir elsewhere;
         WriteSettingsFile(server->host());
         TForm1 w(new RecordingTray);
+        QVERIFY(startFinished(w));
         ClientSettings.Host = TestServer::deadHost();
         int ticksWhileOpen = 0;
         boxes->whileOpen = [&](const RecordingMessages::Box&) {
@@ -323,8 +326,8 @@ class TestFaults : public QObject {
         QVERIFY(boxes->boxes.isEmpty());
     }
 
-    // A server that stalls after the login fails the operation after the read time-out, with
-    // the connector's own error in one report, instead of freezing the client for ever.
+    // A server that stalls after the login fails the operation at its deadline, in one report,
+    // instead of holding the client for ever.
     void aStalledServerFailsTheOperationOnce_data() {
         QTest::addColumn<QString>("operation");
         QTest::newRow("start-up's fill") << "start-up";
@@ -335,9 +338,8 @@ class TestFaults : public QObject {
         QFETCH(QString, operation);
         constexpr int TimeoutSeconds = 2;
         constexpr int StandInGivesUpSeconds = 20;
-        SetReadWriteTimeout(TimeoutSeconds);
-        const auto restore =
-            qScopeGuard([] { SetReadWriteTimeout(DefaultReadWriteTimeoutSeconds); });
+        SetOperationTimeout(std::chrono::seconds(TimeoutSeconds));
+        const auto restore = qScopeGuard([] { SetOperationTimeout(DefaultOperationTimeout); });
         const auto port = static_cast<quint16>(server->host().section(u':', 1).toUInt());
         const auto stalling = StandInServer::stallingAfterLogin(port, StandInGivesUpSeconds);
         QElapsedTimer clock;
@@ -346,6 +348,7 @@ class TestFaults : public QObject {
             WriteSettingsFile(stalling->host());
             clock.start();
             TForm1 window(new RecordingTray); // its creation fills the list
+            QVERIFY(startFinished(window));
             const qint64 elapsed = clock.elapsed();
             QVERIFY2(elapsed < StandInGivesUpSeconds * 1000 / 2,
                      qPrintable(QString::number(elapsed)));
@@ -371,7 +374,7 @@ class TestFaults : public QObject {
                  qPrintable(QString::number(elapsed)));
         QCOMPARE(boxes->errors().size(), 1);
         qInfo("\"%s\" after %lld ms", qPrintable(boxes->errors().first()), elapsed);
-        QVERIFY2(boxes->errors().first().contains(QStringLiteral("Lost connection")),
+        QVERIFY2(boxes->errors().first().contains(QStringLiteral("within 2 s")),
                  qPrintable(boxes->errors().first()));
         QVERIFY(boxes->messages().isEmpty());
     }

@@ -156,6 +156,7 @@ class TestGameList : public QObject {
         for (const QString& name : names)
             server.addGame(vasya, name.toUtf8(), "1", "d", 1);
         TForm1 main(new RecordingTray);
+        QVERIFY(startFinished(main));
         TForm3 mine;
         mine.show();
         click(mine, "Button1");
@@ -177,6 +178,7 @@ class TestGameList : public QObject {
         server.addGame(vasya, "Quake III", "1", "d", 1);
         server.addGame(vasya, "Go", "2", "d", 1);
         TForm1 main(new RecordingTray);
+        QVERIFY(startFinished(main));
         main.show();
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));

@@ -172,6 +172,7 @@ class TestLayout : public QObject {
     // What each kind of control does by its nature, window by window.
     void mainWindowControls() {
         TForm1 w(new RecordingTray);
+        QVERIFY(startFinished(w));
         // Speed buttons take no keyboard focus.
         for (const char* name : {"MyGames_BTN", "Profile", "SpeedButton1", "Settings"})
             QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::NoFocus);

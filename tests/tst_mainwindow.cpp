@@ -25,7 +25,9 @@ class TestMainWindow : public QObject {
     }
     std::unique_ptr<TForm1> makeWindow() {
         tray = new RecordingTray;
-        return std::make_unique<TForm1>(tray);
+        auto window = std::make_unique<TForm1>(tray);
+        startFinished(*window);
+        return window;
     }
     void addSampleGames() {
         const auto vasya = server.addUser("vasya", "secret", "10.1.1.1");
@@ -45,10 +47,16 @@ class TestMainWindow : public QObject {
     }
     void cleanup() { fixture.reset(); }
 
-    void configuredStartFillsTheListBeforeShowing() {
+    // The window does not wait for the server: its list fills once the event loop runs.
+    void configuredStartFillsTheListOnceShown() {
         addSampleGames();
         writeSettings(server.host(), 120000, false);
-        auto w = makeWindow();
+        tray = new RecordingTray;
+        auto w = std::make_unique<TForm1>(tray);
+        QVERIFY(captions(*w).isEmpty());
+        QVERIFY(!menuItem(*w, "N4")->isEnabled());
+        QVERIFY(!refreshTimer(*w)->enabled());
+        QVERIFY(startFinished(*w));
         // Inner join: the orphan and the inactive game are missing; duplicates keep their order.
         QCOMPARE(captions(*w), QStringList({"Quake", "Герои III", "Quake"}));
         QVERIFY(!ClientSettings.FirstRun);

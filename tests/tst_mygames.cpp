@@ -63,11 +63,12 @@ class TestMyGames : public QObject {
         return server.rows("SELECT id, gamename, user_id, ports, description, enabled "
                            "FROM gamers.games ORDER BY id");
     }
-    // A main window on the same server and account, filled at its creation.
+    // A main window on the same server and account, filled once the event loop has run.
     std::unique_ptr<TForm1> mainWindow() {
         WriteSettingsFile(server.host(), QStringLiteral("vasya"), QStringLiteral("secret"), 60000,
                           false);
         auto main = std::make_unique<TForm1>(new RecordingTray);
+        startFinished(*main);
         ConnectMyGames(*main, *form);
         return main;
     }

@@ -259,17 +259,24 @@ class TestProfile : public QObject {
         WriteSettingsFile(server.host(), QStringLiteral("vasya"),
                           stale ? QStringLiteral("old") : QStringLiteral("secret"));
         TForm1 window(new RecordingTray);
+        QVERIFY(startFinished(window));
         ConnectProfile(window, *dialog);
         const Rows before = users();
 
         bool sawIt = false;
-        if (!stale)
-            QTimer::singleShot(0, dialog.get(), [&] {
-                sawIt = QApplication::activeModalWidget() == dialog.get() &&
-                        edit(*dialog, "Edit3")->text() == QStringLiteral("192.168.0.7");
+        // Once the dialog runs and its load has ended, the user edits and closes it.
+        QTimer user;
+        if (!stale) {
+            connect(&user, &QTimer::timeout, dialog.get(), [&] {
+                if (QApplication::activeModalWidget() != dialog.get() || OperationRunning())
+                    return;
+                user.stop();
+                sawIt = edit(*dialog, "Edit3")->text() == QStringLiteral("192.168.0.7");
                 edit(*dialog, "Edit3")->setText("10.9.9.9");
                 click(*dialog, "Button2");
             });
+            user.start(0);
+        }
         bool hung = false;
         QTimer::singleShot(10000, dialog.get(), [&] {
             hung = dialog->isVisible();

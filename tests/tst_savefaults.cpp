@@ -3,6 +3,7 @@
 // cannot be written, the file is rewritten in place.
 #include "core/settingsfile.h"
 #include "fixture.h"
+#include "formdriver.h"
 #include "gui/Unit1.h"
 
 #include <QDir>
@@ -110,6 +111,7 @@ class TestSaveFaults : public QObject {
         });
 
         TForm1 window(new RecordingTray);
+        QVERIFY(startFinished(window));
         QCOMPARE(fixture.boxes.errors().size(), 1); // the start-up's fill: nothing listens there
         fixture.boxes.clear();
         window.show();
@@ -163,6 +165,7 @@ class TestSaveFaults : public QObject {
             WriteSettingsBytes(OldFile);
         ClientSettings.Host = TestServer::deadHost(); // start-up's fill fails, reported
         TForm1 window(new RecordingTray);
+        QVERIFY(startFinished(window));
         fixture.boxes.clear();
         window.show();
         ClientSettings.Host = QStringLiteral("new.host");

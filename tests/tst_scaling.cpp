@@ -1,6 +1,7 @@
 // The windows at the display scale of QT_SCALE_FACTOR (the tests run at 1, 1.5 and 2): texts
 // inside their controls, controls apart, and pictures drawn from artwork of the right size.
 #include "fixture.h"
+#include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
@@ -120,6 +121,7 @@ class TestScaling : public QObject {
 
     void windowsKeepTheirTextsInside() {
         TForm1 main(new RecordingTray);
+        QVERIFY(startFinished(main));
         checkLayout(main);
         TConnect_Options settings;
         checkLayout(settings);
@@ -132,6 +134,7 @@ class TestScaling : public QObject {
     // The lists' cells hold the picture and two caption lines at this scale too.
     void listCellsHoldTwoCaptionLines() {
         TForm1 main(new RecordingTray);
+        QVERIFY(startFinished(main));
         TForm3 mine;
         for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&mine)}) {
             auto* view = window->findChild<GameListView*>(QStringLiteral("ListView1"));

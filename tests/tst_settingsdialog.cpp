@@ -44,7 +44,9 @@ class TestSettingsDialog : public QObject {
     }
     std::unique_ptr<TForm1> makeMainWindow() {
         tray = new RecordingTray;
-        return std::make_unique<TForm1>(tray);
+        auto window = std::make_unique<TForm1>(tray);
+        startFinished(*window);
+        return window;
     }
     static bool settingsFileExists() {
         return QFile::exists(QString::fromLatin1(SettingsFileName));
@@ -464,14 +466,20 @@ class TestSettingsDialog : public QObject {
         TConnect_Options d;
         d.show();
         fillRegistration(d, "twin", "mine", "1.2.3.4");
+        // The other client's row arrives once the server has answered the lookup, while the
+        // registration still waits for the server before its insert.
+        const std::int64_t lookups = server.statusCounter("Com_select");
         bool raced = false;
-        SetBusyHandler([&](bool busy) {
-            if (busy && !raced && query(d, "query")->sql().startsWith("INSERT")) {
+        QTimer other;
+        connect(&other, &QTimer::timeout, this, [&] {
+            if (!raced && server.statusCounter("Com_select") > lookups) {
                 raced = true;
                 server.addUser("twin", "theirs", "5.6.7.8");
             }
         });
+        other.start(0);
         click(d, "Reg_btn");
+        other.stop();
         QVERIFY(raced);
         QVERIFY(boxes->messages().isEmpty());
         QCOMPARE(boxes->errors().size(), 1);

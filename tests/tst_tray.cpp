@@ -1,6 +1,7 @@
 // The tray on each kind of host: activations, the menu a host draws, desktop notifications.
 #include "core/settingsfile.h"
 #include "fixture.h"
+#include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/desktopnotifications.h"
 #include "gui/trayicon.h"
@@ -102,6 +103,7 @@ class TestTray : public QObject {
     void theMenuAHostDraws() {
         auto* tray = new RecordingTray;
         TForm1 w(tray);
+        QVERIFY(startFinished(w));
         auto* popup = w.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
         QVERIFY(popup != nullptr);
         QCOMPARE(tray->menu, popup);

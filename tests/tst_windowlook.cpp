@@ -137,6 +137,7 @@ class TestWindowLook : public QObject {
     // Restored from the tray, the main window comes back where the user put it.
     void mainWindowStaysWhereTheUserMovedIt() {
         TForm1 main(new RecordingTray);
+        QVERIFY(startFinished(main));
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         main.move(10, 20);

@@ -8,29 +8,15 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
+
 #include <utility>
 
 namespace {
-
-std::function<void(bool)>& busyHandler() {
-    static std::function<void(bool)> handler;
-    return handler;
-}
-
-// Marks the span in which the client blocks on the server.
-class BusySpan {
-  public:
-    BusySpan() { notify(true); }
-    ~BusySpan() { notify(false); }
-    BusySpan(const BusySpan&) = delete;
-    BusySpan& operator=(const BusySpan&) = delete;
-
-  private:
-    static void notify(bool busy) {
-        if (busyHandler())
-            busyHandler()(busy);
-    }
-};
 
 [[noreturn]] void throwConnectorError(MYSQL* handle) {
     throw DatabaseError(QString::fromUtf8(mysql_error(handle)));
@@ -43,9 +29,60 @@ constexpr const char* TransparentCharset = "latin1";
 
 constexpr unsigned ConnectTimeoutSeconds = 10;
 
-unsigned& readWriteTimeout() {
-    static unsigned seconds = DefaultReadWriteTimeoutSeconds;
-    return seconds;
+// Ends the connection's traffic at once, so that whatever the connector still sends or reads on
+// it (draining an unread result, its goodbye) fails at once instead of waiting for the server.
+bool validSocket(my_socket socket) {
+    return socket != static_cast<my_socket>(MARIADB_INVALID_SOCKET);
+}
+
+void shutDownSocket(MYSQL* handle) noexcept {
+    const my_socket socket = mysql_get_socket(handle);
+    if (!validSocket(socket))
+        return;
+#ifdef _WIN32
+    ::shutdown(socket, SD_BOTH);
+#else
+    ::shutdown(socket, SHUT_RDWR);
+#endif
+}
+
+// The connector's wait flags as the event loop's, and back.
+int waitFor(int status) {
+    return (status & MYSQL_WAIT_READ ? ReadableSocket : 0) |
+           (status & MYSQL_WAIT_WRITE ? WritableSocket : 0) |
+           (status & MYSQL_WAIT_EXCEPT ? SocketException : 0);
+}
+
+int readyStatus(int happened) {
+    if (happened == 0)
+        return MYSQL_WAIT_TIMEOUT;
+    return (happened & ReadableSocket ? MYSQL_WAIT_READ : 0) |
+           (happened & WritableSocket ? MYSQL_WAIT_WRITE : 0) |
+           (happened & SocketException ? MYSQL_WAIT_EXCEPT : 0);
+}
+
+// Runs one of the connector's calls without blocking: `start` begins it, and for as long as it
+// needs the server, the event loop runs until the socket is ready and `cont` goes on with it.
+// A deadline or an abandoned operation stops the traffic on the connection and throws; the
+// caller then closes it.
+template <class Start, class Cont> void drive(MYSQL* handle, Start start, Cont cont) {
+    int status = start();
+    try {
+        while (status != 0) {
+            const int timeoutMs = status & MYSQL_WAIT_TIMEOUT
+                                      ? static_cast<int>(mysql_get_timeout_value_ms(handle))
+                                      : -1;
+            const my_socket socket = mysql_get_socket(handle);
+            // Before the connection has a socket (resolving the host) only the time-out counts.
+            const int happened = validSocket(socket) ? WaitForSocket(static_cast<qintptr>(socket),
+                                                                     waitFor(status), timeoutMs)
+                                                     : WaitForSocket(-1, 0, timeoutMs);
+            status = cont(readyStatus(happened));
+        }
+    } catch (...) {
+        shutDownSocket(handle);
+        throw;
+    }
 }
 
 // TLS whenever the server offers it, plain when it does not. The settings file names no
@@ -72,20 +109,29 @@ MYSQL* connectOnce(const TDbParams& params, bool tls, ConnectFailure& failure) {
         throw DatabaseError(QStringLiteral("Out of memory"));
     mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, TransparentCharset);
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &params.connectTimeoutSeconds);
-    if (params.readWriteTimeoutSeconds != 0) {
-        mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &params.readWriteTimeoutSeconds);
-        mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &params.readWriteTimeoutSeconds);
-    }
+    mysql_optionsv(handle, MYSQL_OPT_NONBLOCK, 0);
     requestTls(handle, tls);
     if (params.port != 0) {
         // "localhost" would otherwise mean the local socket and ignore the port.
         const unsigned tcp = MYSQL_PROTOCOL_TCP;
         mysql_optionsv(handle, MYSQL_OPT_PROTOCOL, &tcp);
     }
-    const QByteArray& host = params.host;
-    if (mysql_real_connect(handle, host.isEmpty() ? nullptr : host.constData(),
-                           params.user.constData(), params.password.constData(),
-                           params.database.constData(), params.port, nullptr, 0) == nullptr) {
+    const char* host = params.host.isEmpty() ? nullptr : params.host.constData();
+    MYSQL* connected = nullptr;
+    try {
+        drive(
+            handle,
+            [&] {
+                return mysql_real_connect_start(
+                    &connected, handle, host, params.user.constData(), params.password.constData(),
+                    params.database.constData(), params.port, nullptr, 0);
+            },
+            [&](int ready) { return mysql_real_connect_cont(&connected, handle, ready); });
+    } catch (...) {
+        mysql_close(handle);
+        throw;
+    }
+    if (connected == nullptr) {
         failure = {mysql_errno(handle), QString::fromUtf8(mysql_error(handle))};
         mysql_close(handle);
         return nullptr;
@@ -138,7 +184,6 @@ TDbParams DbParams(const QString& host) {
     params.user = "gamer";
     params.password = "hdozy";
     params.connectTimeoutSeconds = ConnectTimeoutSeconds;
-    params.readWriteTimeoutSeconds = readWriteTimeout();
     return params;
 }
 
@@ -148,7 +193,7 @@ DbConnection::~DbConnection() {
 
 void DbConnection::connect(const TDbParams& params) {
     disconnect();
-    BusySpan busy;
+    const OperationSpan operation;
     ConnectFailure failure;
     MYSQL* handle = connectOnce(params, true, failure);
     if (handle == nullptr && failure.code == CR_SSL_CONNECTION_ERROR) {
@@ -161,20 +206,80 @@ void DbConnection::connect(const TDbParams& params) {
     if (handle == nullptr)
         throw DatabaseError(failure.message);
     handle_ = handle;
+    broken_ = false;
     quotingModeKnown_ = false;
 }
 
 void DbConnection::disconnect() noexcept {
     if (handle_ != nullptr) {
+        // The goodbye is a few bytes the connector writes without waiting for an answer; on a
+        // connection whose server stopped answering it is not even tried.
+        if (broken_)
+            shutDownSocket(handle_);
         mysql_close(handle_);
         handle_ = nullptr;
     }
+    broken_ = false;
     quotingModeKnown_ = false;
+}
+
+void DbConnection::breakOff() noexcept {
+    if (handle_ != nullptr && !broken_) {
+        shutDownSocket(handle_);
+        broken_ = true;
+    }
 }
 
 QByteArray DbConnection::cipher() const {
     const char* name = handle_ != nullptr ? mysql_get_ssl_cipher(handle_) : nullptr;
     return name != nullptr ? QByteArray(name) : QByteArray();
+}
+
+void DbConnection::runStatement(const QByteArray& sql) {
+    const OperationSpan operation;
+    int failed = 0;
+    try {
+        drive(
+            handle_,
+            [&] {
+                return mysql_real_query_start(&failed, handle_, sql.constData(),
+                                              static_cast<unsigned long>(sql.size()));
+            },
+            [&](int ready) { return mysql_real_query_cont(&failed, handle_, ready); });
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    if (failed != 0)
+        throwConnectorError(handle_);
+}
+
+st_mysql_res* DbConnection::storeResult() {
+    const OperationSpan operation;
+    MYSQL_RES* result = nullptr;
+    try {
+        drive(
+            handle_, [&] { return mysql_store_result_start(&result, handle_); },
+            [&](int ready) { return mysql_store_result_cont(&result, handle_, ready); });
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    return result;
+}
+
+char** DbConnection::fetchRow(st_mysql_res* result) {
+    const OperationSpan operation;
+    MYSQL_ROW row = nullptr;
+    try {
+        drive(
+            handle_, [&] { return mysql_fetch_row_start(&row, result); },
+            [&](int ready) { return mysql_fetch_row_cont(&row, result, ready); });
+    } catch (...) {
+        broken_ = true;
+        throw;
+    }
+    return row;
 }
 
 void DbConnection::learnQuotingMode() const {
@@ -183,24 +288,19 @@ void DbConnection::learnQuotingMode() const {
     // Whether a backslash escapes inside a literal is the session's sql_mode, and a server's
     // init_connect may set it after the handshake the connector learnt it from: ask the session.
     static const QByteArray sql("SHOW VARIABLES LIKE 'sql_mode'");
+    auto* self = const_cast<DbConnection*>(this);
+    self->runStatement(sql);
+    MYSQL_RES* result = self->storeResult();
+    if (result == nullptr)
+        throwConnectorError(handle_);
     QByteArray mode;
-    {
-        BusySpan busy;
-        if (mysql_real_query(handle_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
-            throwConnectorError(handle_);
-        MYSQL_RES* result = mysql_store_result(handle_);
-        if (result == nullptr)
-            throwConnectorError(handle_);
-        if (MYSQL_ROW row = mysql_fetch_row(result); row != nullptr && row[1] != nullptr)
-            mode = row[1];
-        mysql_free_result(result);
-    }
-    // The connector escapes by this flag of the server's status, which the reply above has just
-    // brought up to date; it is set from the mode itself too, should a server not report it.
-    if (mode.split(',').contains("NO_BACKSLASH_ESCAPES"))
-        handle_->server_status |= SERVER_STATUS_NO_BACKSLASH_ESCAPES;
-    else
-        handle_->server_status &= ~static_cast<unsigned>(SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    const bool twoColumns = mysql_num_fields(result) >= 2;
+    if (MYSQL_ROW row = mysql_fetch_row(result); twoColumns && row != nullptr && row[1] != nullptr)
+        mode = row[1];
+    mysql_free_result(result);
+    if (!twoColumns)
+        throw DatabaseError(QStringLiteral("The server's reply has fewer columns than asked for"));
+    noBackslashEscapes_ = mode.split(',').contains("NO_BACKSLASH_ESCAPES");
     quotingModeKnown_ = true;
 }
 
@@ -208,6 +308,12 @@ QByteArray DbConnection::escape(const QByteArray& value) const {
     if (handle_ == nullptr)
         throw DatabaseError(QStringLiteral("Not connected"));
     learnQuotingMode();
+    // The connector escapes by this flag of the server's status, which every reply of the
+    // server overwrites: set it from the session's mode for each value.
+    if (noBackslashEscapes_)
+        handle_->server_status |= SERVER_STATUS_NO_BACKSLASH_ESCAPES;
+    else
+        handle_->server_status &= ~static_cast<unsigned>(SERVER_STATUS_NO_BACKSLASH_ESCAPES);
     QByteArray out(value.size() * 2 + 1, Qt::Uninitialized);
     const unsigned long length = mysql_real_escape_string(handle_, out.data(), value.constData(),
                                                           static_cast<unsigned long>(value.size()));
@@ -217,25 +323,19 @@ QByteArray DbConnection::escape(const QByteArray& value) const {
 
 void DbQuery::run() {
     close();
-    MYSQL* handle = connection_.handle();
-    if (handle == nullptr)
+    if (!connection_.connected())
         throw DatabaseError(QStringLiteral("Not connected"));
-    BusySpan busy;
-    if (mysql_real_query(handle, sql_.constData(), static_cast<unsigned long>(sql_.size())) != 0)
-        throwConnectorError(handle);
+    connection_.runStatement(sql_);
 }
 
 void DbQuery::open() {
+    const OperationSpan operation;
     run();
-    MYSQL* handle = connection_.handle();
-    {
-        BusySpan busy;
-        result_ = mysql_store_result(handle);
-    }
+    result_ = connection_.storeResult();
     streamed_ = false;
     if (result_ == nullptr) {
-        if (mysql_errno(handle) != 0)
-            throwConnectorError(handle);
+        if (mysql_errno(connection_.handle()) != 0)
+            throwConnectorError(connection_.handle());
         throw DatabaseError(QStringLiteral("The statement returned no rows"));
     }
     fieldCount_ = mysql_num_fields(result_);
@@ -243,9 +343,10 @@ void DbQuery::open() {
 }
 
 void DbQuery::openStreamed() {
+    const OperationSpan operation;
     run();
     MYSQL* handle = connection_.handle();
-    BusySpan busy;
+    // Only marks the result as read row by row; the rows come with next().
     result_ = mysql_use_result(handle);
     if (result_ == nullptr) {
         if (mysql_errno(handle) != 0)
@@ -258,17 +359,20 @@ void DbQuery::openStreamed() {
 }
 
 void DbQuery::execute() {
+    const OperationSpan operation;
     run();
-    MYSQL* handle = connection_.handle();
     // A statement that unexpectedly returns rows still has to be drained.
-    if (MYSQL_RES* extra = mysql_store_result(handle))
+    if (MYSQL_RES* extra = connection_.storeResult())
         mysql_free_result(extra);
-    else if (mysql_errno(handle) != 0)
-        throwConnectorError(handle);
+    else if (mysql_errno(connection_.handle()) != 0)
+        throwConnectorError(connection_.handle());
 }
 
 void DbQuery::close() noexcept {
     if (result_ != nullptr) {
+        // Rows still unread would be drained from the server: the connection is given up instead.
+        if (streamed_ && row_ != nullptr)
+            connection_.breakOff();
         mysql_free_result(result_);
         result_ = nullptr;
     }
@@ -282,7 +386,7 @@ void DbQuery::next() {
         row_ = nullptr;
         return;
     }
-    row_ = mysql_fetch_row(result_);
+    row_ = streamed_ ? connection_.fetchRow(result_) : mysql_fetch_row(result_);
     lengths_ = row_ != nullptr ? mysql_fetch_lengths(result_) : nullptr;
     // Read as they come, the rows can end early because the server or the link failed.
     if (row_ == nullptr && streamed_ && mysql_errno(connection_.handle()) != 0)
@@ -310,35 +414,38 @@ std::int64_t DbQuery::integer(int column) const {
     return text(column).toLongLong();
 }
 
+DbSession::DbSession(DbConnection& connection, DbQuery& query,
+                     std::unique_ptr<OperationSpan> operation)
+    : connection_(&connection), query_(&query), operation_(std::move(operation)) {}
+
 DbSession::DbSession(DbSession&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
-      query_(std::exchange(other.query_, nullptr)) {}
+      query_(std::exchange(other.query_, nullptr)), operation_(std::move(other.operation_)) {}
+
+DbSession::~DbSession() {
+    close();
+}
 
 void DbSession::close() noexcept {
     if (connection_ != nullptr)
         CloseConnection(*connection_, *query_);
     connection_ = nullptr;
     query_ = nullptr;
+    operation_.reset();
 }
 
 DbSession OpenConnection(DbConnection& connection, DbQuery& query, const QString& host) {
+    // The operation, with its deadline and wait cursor, lasts until the session is closed.
+    auto operation = std::make_unique<OperationSpan>();
     CloseConnection(connection, query);
     connection.connect(DbParams(host));
     query.setSql({});
-    return DbSession(connection, query);
+    return DbSession(connection, query, std::move(operation));
 }
 
 void CloseConnection(DbConnection& connection, DbQuery& query) noexcept {
     query.close();
     connection.disconnect();
-}
-
-void SetReadWriteTimeout(unsigned seconds) {
-    readWriteTimeout() = seconds;
-}
-
-void SetBusyHandler(std::function<void(bool)> handler) {
-    busyHandler() = std::move(handler);
 }
 
 namespace Sql {

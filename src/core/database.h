@@ -1,11 +1,13 @@
 // Database access: connections, queries, the connection parameters and the statement catalogue.
 #pragma once
 
+#include "core/operation.h"
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
 #include <cstdint>
-#include <functional>
+#include <memory>
 
 struct st_mysql;
 struct st_mysql_res;
@@ -17,23 +19,15 @@ struct TDbParams {
     QByteArray database; // "gamers"
     QByteArray user;     // the shared account
     QByteArray password;
+    // The TCP connect alone; the whole operation has its deadline besides (core/operation.h).
     unsigned connectTimeoutSeconds = 0;
-    // How long a statement may wait for the server to take or send the next bytes; 0: for ever.
-    unsigned readWriteTimeoutSeconds = 0;
 };
-
-// A stalled server or network path fails the operation after this long without a byte, instead
-// of freezing the client. Far above what a real board needs: 200,000 games, or 3,000 with
-// 64 KB descriptions, arrive whole within 3 seconds, and InnoDB answers a statement that waits
-// for a lock with its own error after 50 seconds.
-inline constexpr unsigned DefaultReadWriteTimeoutSeconds = 120;
-// Sets the time-out of the connections opened from now on (tests shorten it).
-void SetReadWriteTimeout(unsigned seconds);
 
 // The parameters for a host typed as "name", "name:port", "[v6]" or "[v6]:port".
 TDbParams DbParams(const QString& host);
 
 // A window's connection object. Named and owned by its window, so that it can be found there.
+// Every call that waits for the server runs the event loop meanwhile (core/operation.h).
 class DbConnection : public QObject {
     Q_OBJECT
   public:
@@ -58,11 +52,21 @@ class DbConnection : public QObject {
 
     st_mysql* handle() const noexcept { return handle_; }
 
+    // The connector's calls that wait for the server, for the connection's query.
+    void runStatement(const QByteArray& sql);
+    st_mysql_res* storeResult();
+    char** fetchRow(st_mysql_res* result);
+    // Stops the connection's traffic at once; it is closed without a goodbye.
+    void breakOff() noexcept;
+
   private:
     void learnQuotingMode() const;
 
     st_mysql* handle_ = nullptr;
+    // Its server stopped answering, or the operation was given up.
+    bool broken_ = false;
     mutable bool quotingModeKnown_ = false;
+    mutable bool noBackslashEscapes_ = false;
 };
 
 // A statement on a connection and, once opened, its whole result walked row by row.
@@ -116,12 +120,12 @@ class DbQuery : public QObject {
 };
 
 // An open connection for one operation: closes the query and the connection when it ends,
-// however it ends, so that no connection outlives the handler that opened it.
+// however it ends, so that no connection outlives the handler that opened it. The operation's
+// deadline and busy state span it whole, rows included.
 class [[nodiscard]] DbSession {
   public:
-    DbSession(DbConnection& connection, DbQuery& query)
-        : connection_(&connection), query_(&query) {}
-    ~DbSession() { close(); }
+    DbSession(DbConnection& connection, DbQuery& query, std::unique_ptr<OperationSpan> operation);
+    ~DbSession();
     DbSession(DbSession&& other) noexcept;
     DbSession(const DbSession&) = delete;
     DbSession& operator=(const DbSession&) = delete;
@@ -131,16 +135,13 @@ class [[nodiscard]] DbSession {
   private:
     DbConnection* connection_;
     DbQuery* query_;
+    std::unique_ptr<OperationSpan> operation_;
 };
 
 // Connects with DbParams(host) and clears the query's statement.
 DbSession OpenConnection(DbConnection& connection, DbQuery& query, const QString& host);
 // Deactivates the query, then disconnects.
 void CloseConnection(DbConnection& connection, DbQuery& query) noexcept;
-
-// Called with true before the client blocks on the server and with false after, so that the
-// windows can show that they wait.
-void SetBusyHandler(std::function<void(bool)> handler);
 
 // The statement catalogue. Text values are escaped on the given (open) connection.
 namespace Sql {

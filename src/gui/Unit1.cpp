@@ -8,6 +8,7 @@
 #include "core/settingsfile.h"
 #include "gui/artwork.h"
 #include "gui/guard.h"
+#include "gui/inputhold.h"
 #include "gui/messages.h"
 #include "gui/trayicon.h"
 #include "gui/windowframe.h"
@@ -33,6 +34,8 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
     buildPopupMenu();
     tray_->setMenu(PopupMenu1);
     connectControls();
+    // Its closing ends the program also while an operation waits for the server.
+    setProperty(InputHold::ClosesDuringOperation, true);
     // Restored from the tray, the window comes back where the user left it.
     KeepCentred(this, CentreArea::Desktop, CentreWhen::FirstShowing);
     Guarded([this] { FormCreate(); });
@@ -105,7 +108,18 @@ void TForm1::FormCreate() {
     Timer1->setInterval(ClientSettings.Interval);
     if (ClientSettings.FirstRun)
         return;
-    tick();
+    // The window does not wait for the server: it is shown at once, and its list fills when the
+    // rows arrive.
+    initialFillPending_ = true;
+    QTimer::singleShot(0, this, &TForm1::initialFill);
+}
+
+void TForm1::initialFill() {
+    // A failed fill leaves the items and the timer off until the settings are confirmed.
+    const bool filled = Guarded([this] { tick(); });
+    initialFillPending_ = false;
+    if (!filled)
+        return;
     setConfiguredItemsEnabled(true);
     Timer1->setEnabled(true);
 }
@@ -131,6 +145,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // Whatever still waits for the server is given up; its connection closes on the way out.
+    AbandonOperations();
     emit mainWindowClosed();
 }
 
@@ -167,12 +183,19 @@ void TForm1::ListView1SelectItem() {
 }
 
 void TForm1::SpeedButton1Click() {
-    Guarded([this] { FillActiveGames(); });
+    Guarded([this] {
+        // The window's one connection serves one refresh at a time.
+        if (refreshRunning_)
+            return;
+        const QScopedValueRollback running(refreshRunning_, true);
+        FillActiveGames();
+    });
 }
 
 // --- Periodic refresh --------------------------------------------------------------------
 
 void TForm1::tick() {
+    const QScopedValueRollback running(refreshRunning_, true);
     const int count = FillActiveGames();
     // "Оповещение" is the user's switch for this balloon.
     if (!WindowShown && ClientSettings.Notify)
@@ -181,9 +204,18 @@ void TForm1::tick() {
 
 void TForm1::Timer1Timer() {
     // Ticks go on inside a tick's own error report; while it is open they wait, so that an
-    // outage gives one report instead of a new one every interval.
-    if (tickRunning_)
+    // outage gives one report instead of a new one every interval. A tick that falls inside a
+    // refresh starts no second one; one inside another window's operation runs once that ends.
+    if (tickRunning_ || refreshRunning_ || tickWaiting_)
         return;
+    if (OperationRunning()) {
+        tickWaiting_ = true;
+        RunWhenIdle(this, [this] {
+            tickWaiting_ = false;
+            Timer1Timer();
+        });
+        return;
+    }
     const QScopedValueRollback running(tickRunning_, true);
     Guarded([this] { tick(); });
 }
@@ -275,17 +307,18 @@ void TForm1::FileExitItem1Click() {
     Guarded([this] { close(); });
 }
 
+// The tray's menu stays usable while an operation waits; what it starts waits for that to end.
 void TForm1::N1Click() {
-    MyGames_BTNClick();
+    RunWhenIdle(this, [this] { MyGames_BTNClick(); });
 }
 void TForm1::N2Click() {
-    ProfileClick();
+    RunWhenIdle(this, [this] { ProfileClick(); });
 }
 void TForm1::N3Click() {
-    Button3Click();
+    RunWhenIdle(this, [this] { Button3Click(); });
 }
 void TForm1::N4Click() {
-    SpeedButton1Click();
+    RunWhenIdle(this, [this] { SpeedButton1Click(); });
 }
 
 void TForm1::N5Click() {

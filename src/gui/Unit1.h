@@ -36,6 +36,8 @@ class TForm1 final : public QWidget {
     void ShowBalloon(const QString& text, const QString& title, int infoFlags);
     // True while the window is on screen, false while it is hidden in the tray.
     bool windowShown() const noexcept { return WindowShown; }
+    // True from the window's creation until its first fill has ended.
+    bool initialFillPending() const noexcept { return initialFillPending_; }
 
   signals:
     // The window accepted its closing: the application ends.
@@ -76,6 +78,7 @@ class TForm1 final : public QWidget {
   private:
     void FormCreate();
     void FormShow();
+    void initialFill();
     void tick();
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -108,4 +111,7 @@ class TForm1 final : public QWidget {
     bool iconAdded_ = false;
     bool shownOnce_ = false;
     bool tickRunning_ = false;
+    bool refreshRunning_ = false;
+    bool tickWaiting_ = false;
+    bool initialFillPending_ = false;
 };

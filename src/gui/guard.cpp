@@ -1,15 +1,18 @@
 // The handlers' guard and the wait cursor.
 #include "gui/guard.h"
 
-#include "core/database.h"
+#include "core/operation.h"
+#include "gui/inputhold.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 
 void ReportException(std::exception_ptr error) noexcept {
     try {
         try {
             std::rethrow_exception(error);
+        } catch (const OperationAbandoned&) {
+            // The program is ending; nobody is left to read a report.
         } catch (const AppError& e) {
             ShowErrorReport(e.text());
         } catch (const std::bad_alloc&) {
@@ -25,10 +28,17 @@ void ReportException(std::exception_ptr error) noexcept {
 }
 
 void InstallBusyCursor() {
+    static InputHold* hold = nullptr;
+    if (hold == nullptr) {
+        hold = new InputHold(qApp);
+        qApp->installEventFilter(hold);
+    }
     SetBusyHandler([](bool busy) {
-        if (busy)
+        if (busy) {
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        else
+        } else {
             QGuiApplication::restoreOverrideCursor();
+            hold->operationEnded();
+        }
     });
 }

@@ -22,5 +22,6 @@ template <class Body> bool Guarded(Body&& body) noexcept {
     }
 }
 
-// Shows the wait cursor while the client blocks on the server.
+// While an operation waits for the server: the wait cursor, and the user's input held until it
+// has ended (gui/inputhold.h).
 void InstallBusyCursor();
