@@ -80,11 +80,15 @@ void refuse(QTcpSocket* client, const QByteArray& message) {
 }
 
 // Relays one client to the real server until the client starts its first command (a packet
-// numbered 0: the login's packets carry 1 and up).
-void relayUntilFirstCommand(QTcpSocket* client, quint16 port, int giveUpSeconds) {
+// numbered 0: the login's packets carry 1 and up). Then, without `replacement`, nothing more
+// goes either way; with it, the server gets that statement instead of the client's, and the
+// relay goes on.
+void relayUntilFirstCommand(QTcpSocket* client, quint16 port, int giveUpSeconds,
+                            const QByteArray& replacement = {}) {
     auto* upstream = new QTcpSocket(client);
     auto pending = std::make_shared<QByteArray>();
     auto stalled = std::make_shared<bool>(false);
+    auto replaced = std::make_shared<bool>(false);
     QObject::connect(upstream, &QTcpSocket::readyRead, client, [=] {
         const QByteArray data = upstream->readAll();
         if (!*stalled)
@@ -98,7 +102,13 @@ void relayUntilFirstCommand(QTcpSocket* client, quint16 port, int giveUpSeconds)
                                                        static_cast<quint8>((*pending)[2]) << 16);
             if (pending->size() < 4 + length)
                 return;
-            if ((*pending)[3] == 0) {
+            if ((*pending)[3] == 0 && !replacement.isEmpty() && !*replaced) {
+                *replaced = true;
+                upstream->write(packet('\x03' + replacement, 0));
+                pending->remove(0, 4 + length);
+                continue;
+            }
+            if ((*pending)[3] == 0 && replacement.isEmpty()) {
                 *stalled = true;
                 QTimer::singleShot(giveUpSeconds * 1000, Qt::PreciseTimer, client,
                                    [client] { client->abort(); });
@@ -327,6 +337,14 @@ std::unique_ptr<StandInServer> StandInServer::stallingAfterLogin(quint16 port, i
     server->serve([port, giveUpSeconds](QTcpSocket* client) {
         relayUntilFirstCommand(client, port, giveUpSeconds);
     });
+    return server;
+}
+
+std::unique_ptr<StandInServer> StandInServer::replacingFirstStatement(quint16 port,
+                                                                      const QByteArray& sql) {
+    std::unique_ptr<StandInServer> server(new StandInServer);
+    server->serve(
+        [port, sql](QTcpSocket* client) { relayUntilFirstCommand(client, port, 0, sql); });
     return server;
 }
 

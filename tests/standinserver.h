@@ -21,6 +21,11 @@ class StandInServer {
     // done; the first statement after it goes nowhere and nothing comes back, while the
     // connection stays open. After `giveUpSeconds` the stand-in closes it.
     static std::unique_ptr<StandInServer> stallingAfterLogin(quint16 port, int giveUpSeconds = 30);
+    // Passes everything on to and from the real server at 127.0.0.1:`port`, except the client's
+    // first statement after the login, for which the server runs `sql`: a reply to another
+    // question than the client asked (plain connections only).
+    static std::unique_ptr<StandInServer> replacingFirstStatement(quint16 port,
+                                                                  const QByteArray& sql);
     // Passes everything on to and from the real server at 127.0.0.1:`port`, every chunk
     // `oneWayDelayMs` after it was read, each on its own (latency, not bandwidth), as over a
     // distant link. The server's greeting reaches the client two round trips after it

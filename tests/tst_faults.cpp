@@ -379,6 +379,27 @@ class TestFaults : public QObject {
         QVERIFY(boxes->messages().isEmpty());
     }
 
+    // A reply with fewer columns than the client asked for is a database error in one report,
+    // never a read past the row (the sanitizer build would see that).
+    void aShortReplyIsAnError() {
+        const auto port = static_cast<quint16>(server->host().section(u':', 1).toUInt());
+        const auto standIn =
+            StandInServer::replacingFirstStatement(port, "SELECT @@SESSION.sql_mode");
+        const Rows before = tables();
+        options->show();
+        type(*options, "EdHost", standIn->host());
+        type(*options, "EdLogin", QStringLiteral("vasya"));
+        type(*options, "EdPasswd", QStringLiteral("secret"));
+        click(*options, "Prov_btn");
+        QCOMPARE(boxes->errors().size(), 1);
+        QVERIFY2(boxes->errors().first().contains(QStringLiteral("fewer columns")),
+                 qPrintable(boxes->errors().first()));
+        QVERIFY(boxes->messages().isEmpty());
+        QVERIFY(!connectionOpen(*options, "Connex2"));
+        QCOMPARE(tables(), before);
+        click(*options, "Cancel_BTN");
+    }
+
     void aThousandOperationsLeaveNoConnectionAndNoMemoryBehind();
 };
 

@@ -351,6 +351,62 @@ class TestHostile : public QObject {
         verifyTablesIntact(1, 1);
     }
 
+    // A server whose init_connect switches the session to a multi-byte character set, where a
+    // byte of an escaped quote's backslash can end a character: every field that reaches the
+    // server still arrives as exactly its bytes, and nothing else is written.
+    void sessionCharacterSetSwitched_data() {
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QString>("value");
+        // "€" is E2 82 AC in UTF-8; AC 5C is one character in GBK, Big5 and Shift-JIS alike.
+        const QString injection =
+            QStringLiteral("Doom €' IS NULL,1,0x31,0x64,0),(0x494E4A4543544544,2,0x70,0x64,1)-- ");
+        for (const char* charset : {"gbk", "big5", "sjis"}) {
+            QTest::addRow("%s, injection", charset) << QByteArray(charset) << injection;
+            QTest::addRow("%s, Cyrillic", charset)
+                << QByteArray(charset) << QStringLiteral("Ж'ё\\");
+        }
+    }
+    void sessionCharacterSetSwitched() {
+        QFETCH(QByteArray, charset);
+        QFETCH(QString, value);
+        server.exec("SET GLOBAL init_connect = 'SET NAMES " + charset + "'");
+        ClientSettings.Host = server.host();
+        ClientSettings.UserName = QStringLiteral("vasya");
+        ClientSettings.Password = QStringLiteral("secret");
+        ClientSettings.FirstRun = false;
+
+        // Registration: login, password and IP address.
+        TConnect_Options settings;
+        settings.setAttribute(Qt::WA_DontShowOnScreen);
+        settings.show();
+        QList<QByteArray> typed; // as the edits take it: login, password, IP address
+        for (const char* field : {"Edit2", "Edit3", "Edit4"}) {
+            type(settings, field, value);
+            typed << ToCodePage(text(settings, field));
+        }
+        click(settings, "Reg_btn");
+        const QByteArray login = typed[0];
+        QCOMPARE(server.rows("SELECT Passwd, ip FROM users WHERE Login <> 'vasya'"),
+                 Rows({{typed[1], typed[2]}}));
+        QCOMPARE(server.value("SELECT HEX(Login) FROM users WHERE Login <> 'vasya'"),
+                 login.toHex().toUpper());
+
+        // My games: name, ports and description, added and changed.
+        auto mine = myGames();
+        click(*mine, "Button1");
+        type(*mine, "EdGame", value);
+        type(*mine, "EdPorts", value);
+        type(*mine, "DescMemo", value);
+        click(*mine, "Button2");
+        QCOMPARE(lastGame(), QList<QByteArray>({ToUtf8(value), ToUtf8(value), ToUtf8(value), "0"}));
+        clickItem(*mine, 0);
+        type(*mine, "EdGame", value + u'!');
+        click(*mine, "Button4");
+        QCOMPARE(lastGame().value(0), ToUtf8(value + u'!'));
+        QVERIFY2(boxes->errors().isEmpty(), qPrintable(boxes->errors().join(u'|')));
+        verifyTablesIntact(2, 1);
+    }
+
     // Texts longer than their columns: the server (strict) refuses the whole statement, so
     // nothing is cut and nothing half-written; exactly as long is stored whole.
     void overLongGameTexts_data() {

@@ -207,7 +207,7 @@ void DbConnection::connect(const TDbParams& params) {
         throw DatabaseError(failure.message);
     handle_ = handle;
     broken_ = false;
-    quotingModeKnown_ = false;
+    sessionKnown_ = false;
 }
 
 void DbConnection::disconnect() noexcept {
@@ -220,7 +220,7 @@ void DbConnection::disconnect() noexcept {
         handle_ = nullptr;
     }
     broken_ = false;
-    quotingModeKnown_ = false;
+    sessionKnown_ = false;
 }
 
 void DbConnection::breakOff() noexcept {
@@ -282,32 +282,43 @@ char** DbConnection::fetchRow(st_mysql_res* result) {
     return row;
 }
 
-void DbConnection::learnQuotingMode() const {
-    if (quotingModeKnown_)
+void DbConnection::learnSession() const {
+    if (sessionKnown_)
         return;
-    // Whether a backslash escapes inside a literal is the session's sql_mode, and a server's
-    // init_connect may set it after the handshake the connector learnt it from: ask the session.
-    static const QByteArray sql("SHOW VARIABLES LIKE 'sql_mode'");
+    // How a literal is read is the session's: whether a backslash escapes (sql_mode) and which
+    // character set the bytes are in. The handshake asked for latin1, which takes every byte as
+    // it is, but a server's init_connect runs after the handshake and may change either: ask the
+    // session itself, once, before the first value is put into a statement.
+    static const QByteArray sql("SELECT @@SESSION.sql_mode, @@SESSION.character_set_client, "
+                                "@@SESSION.character_set_connection");
     auto* self = const_cast<DbConnection*>(this);
     self->runStatement(sql);
     MYSQL_RES* result = self->storeResult();
     if (result == nullptr)
         throwConnectorError(handle_);
-    QByteArray mode;
-    const bool twoColumns = mysql_num_fields(result) >= 2;
-    if (MYSQL_ROW row = mysql_fetch_row(result); twoColumns && row != nullptr && row[1] != nullptr)
-        mode = row[1];
+    QList<QByteArray> values;
+    if (MYSQL_ROW row = mysql_fetch_row(result); row != nullptr && mysql_num_fields(result) >= 3)
+        for (int i = 0; i < 3; ++i)
+            values << QByteArray(row[i] != nullptr ? row[i] : "");
     mysql_free_result(result);
-    if (!twoColumns)
+    if (values.size() < 3)
         throw DatabaseError(QStringLiteral("The server's reply has fewer columns than asked for"));
-    noBackslashEscapes_ = mode.split(',').contains("NO_BACKSLASH_ESCAPES");
-    quotingModeKnown_ = true;
+    noBackslashEscapes_ = values[0].split(',').contains("NO_BACKSLASH_ESCAPES");
+    if (values[1] != TransparentCharset || values[2] != TransparentCharset) {
+        // A multi-byte set would read an escaped quote's backslash as part of a character, and
+        // any other set would convert the bytes: back to latin1 for this session.
+        static const QByteArray setNames = QByteArray("SET NAMES ") + TransparentCharset;
+        self->runStatement(setNames);
+        if (MYSQL_RES* extra = self->storeResult())
+            mysql_free_result(extra);
+    }
+    sessionKnown_ = true;
 }
 
 QByteArray DbConnection::escape(const QByteArray& value) const {
     if (handle_ == nullptr)
         throw DatabaseError(QStringLiteral("Not connected"));
-    learnQuotingMode();
+    learnSession();
     // The connector escapes by this flag of the server's status, which every reply of the
     // server overwrites: set it from the session's mode for each value.
     if (noBackslashEscapes_)

@@ -44,7 +44,7 @@ class DbConnection : public QObject {
     bool connected() const noexcept { return handle_ != nullptr; }
 
     // The value's bytes escaped for a quoted literal on this connection (it must be open), by
-    // the session's own sql_mode.
+    // the session's own sql_mode, in a session that takes them as they are (latin1).
     QByteArray escape(const QByteArray& value) const;
 
     // The TLS cipher the connection uses; empty when it is not encrypted.
@@ -60,12 +60,12 @@ class DbConnection : public QObject {
     void breakOff() noexcept;
 
   private:
-    void learnQuotingMode() const;
+    void learnSession() const;
 
     st_mysql* handle_ = nullptr;
     // Its server stopped answering, or the operation was given up.
     bool broken_ = false;
-    mutable bool quotingModeKnown_ = false;
+    mutable bool sessionKnown_ = false;
     mutable bool noBackslashEscapes_ = false;
 };
 

@@ -84,7 +84,7 @@ OperationSpan::OperationSpan() {
     OperationState& s = state();
     if (s.depth++ > 0)
         return;
-    s.deadline = QDeadlineTimer(operationTimeout());
+    s.deadline = QDeadlineTimer(operationTimeout(), Qt::PreciseTimer);
     s.abandoned = false;
     notifyBusy(true);
 }
@@ -141,6 +141,7 @@ int WaitForSocket(qintptr socket, int what, int timeoutMs) {
             watch(socket, QSocketNotifier::Exception, SocketException, happened, loop));
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&timedOut, &loop] {
         timedOut = true;
         loop.quit();
