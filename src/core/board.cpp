@@ -3,25 +3,72 @@
 
 #include "core/codepage.h"
 
+namespace {
+
+// The start of `text` within `limit` bytes, not ending inside a UTF-8 sequence.
+QByteArrayView keptPart(QByteArrayView text, qsizetype limit) {
+    if (text.size() <= limit)
+        return text;
+    qsizetype end = limit;
+    for (int back = 0; back < 3 && end > 0 && (static_cast<quint8>(text[end]) & 0xC0) == 0x80;
+         ++back)
+        --end;
+    return text.first(end);
+}
+
+QString fromUtf8(QByteArrayView bytes) {
+    return FromUtf8(bytes);
+}
+QString fromCodePage(QByteArrayView bytes) {
+    return FromCodePage(bytes);
+}
+
+// Ends a text that was cut, on a line of its own where the text has lines.
+const QString CutMark = QStringLiteral(" […]");
+
+} // namespace
+
+GameTexts::GameTexts(QByteArrayView ports, QByteArrayView description, QByteArrayView ip,
+                     QByteArrayView login, QByteArrayView gamename, TextBudget* budget) {
+    std::array<QByteArrayView, 5> texts{ports, description, ip, login, gamename};
+    if (budget != nullptr) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const QByteArrayView kept = keptPart(texts[i], budget->allowance());
+            if (kept.size() < texts[i].size())
+                cut_ |= static_cast<std::uint8_t>(1u << i);
+            texts[i] = kept;
+            budget->spend(kept.size());
+        }
+    }
+    texts_ = PackedTexts<5>(texts);
+}
+
+QString GameTexts::shown(std::size_t i, QString (*decode)(QByteArrayView)) const {
+    QString text = decode(texts_.text(i));
+    if (cut_ & (1u << i))
+        text += CutMark;
+    return text;
+}
+
 // The game's own texts are UTF-8; the login is in the code page. The main list shows the owner's
 // IP address decoded as UTF-8, like the game's own texts; My games in the code page.
 QString GameTexts::ports() const {
-    return FromUtf8(texts_.text(0));
+    return shown(0, fromUtf8);
 }
 QString GameTexts::description() const {
-    return FromUtf8(texts_.text(1));
+    return shown(1, fromUtf8);
 }
 QString GameTexts::login() const {
-    return FromCodePage(texts_.text(3));
+    return shown(3, fromCodePage);
 }
 QString GameTexts::gamename() const {
-    return FromUtf8(texts_.text(4));
+    return shown(4, fromUtf8);
 }
 QString cls::ip() const {
-    return FromUtf8(storedIp());
+    return shown(2, fromUtf8);
 }
 QString cls2::ip() const {
-    return FromCodePage(storedIp());
+    return shown(2, fromCodePage);
 }
 
 std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login) {
@@ -65,23 +112,23 @@ UserCheck checkOn(DbQuery& query, const QString& login, const QString& password)
 // The columns of both lists' statements, in the records' order.
 enum Column { GameName = 0, OwnerIp = 1, Ports = 2, Description = 3, OwnerLogin = 4 };
 
-cls activeGame(const DbQuery& q) {
-    return cls{q.view(Ports), q.view(Description), q.view(OwnerIp), q.view(OwnerLogin),
-               q.view(GameName)};
+cls activeGame(const DbQuery& q, TextBudget& budget) {
+    return cls{q.view(Ports),      q.view(Description), q.view(OwnerIp),
+               q.view(OwnerLogin), q.view(GameName),    &budget};
 }
 
-cls2 userGame(const DbQuery& q) {
+cls2 userGame(const DbQuery& q, TextBudget& budget) {
     return cls2{q.view(Ports),    q.view(Description), q.view(OwnerIp), q.view(OwnerLogin),
-                q.view(GameName), q.integer(5),        q.integer(6)};
+                q.view(GameName), q.integer(5),        q.integer(6),    &budget};
 }
 
-// Appends every row of the open query, one record each.
+// Appends every row of the open query, one record each, its texts within the list's budget.
 template <class Record, class Decode>
 int appendRows(DbQuery& query, std::vector<Record>& out, Decode decode) {
-    out.reserve(out.size() + static_cast<std::size_t>(query.rowCount()));
+    TextBudget budget;
     int count = 0;
     for (; !query.eof(); query.next(), ++count)
-        out.push_back(decode(query));
+        out.push_back(decode(query, budget));
     return count;
 }
 

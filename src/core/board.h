@@ -41,24 +41,51 @@ template <std::size_t Count> class PackedTexts {
     std::array<std::uint32_t, Count - 1> ends_{};
 };
 
-// The five texts every game row carries, as stored, each decoded when read.
+// How much of a row's texts a list keeps. Any text the board's columns hold (64 KiB) is kept
+// whole, until a list has kept its budget; after that a list keeps only the start of each long
+// text, so that no board, however many or however long its games, can exhaust the client.
+struct TextLimits {
+    static constexpr qsizetype WholeTextBytes = 64 * 1024;
+    static constexpr qsizetype ListBudgetBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype OverBudgetTextBytes = 1024;
+};
+
+// The texts of one list's rows, kept within TextLimits: how much of the next text to keep.
+class TextBudget {
+  public:
+    qsizetype allowance() const {
+        return used_ < TextLimits::ListBudgetBytes ? TextLimits::WholeTextBytes
+                                                   : TextLimits::OverBudgetTextBytes;
+    }
+    void spend(qsizetype bytes) { used_ += bytes; }
+
+  private:
+    qsizetype used_ = 0;
+};
+
+// The five texts every game row carries, as stored (or their start, marked when cut; see
+// TextLimits), each decoded when read.
 class GameTexts {
   public:
     GameTexts() = default;
     GameTexts(QByteArrayView ports, QByteArrayView description, QByteArrayView ip,
-              QByteArrayView login, QByteArrayView gamename)
-        : texts_({ports, description, ip, login, gamename}) {}
+              QByteArrayView login, QByteArrayView gamename, TextBudget* budget = nullptr);
 
     QString ports() const;
     QString description() const; // as stored: lines end in CR LF
     QString login() const;
     QString gamename() const;
+    // Whether a text was too long to keep whole; it then ends in a visible mark.
+    bool cut() const noexcept { return cut_ != 0; }
 
   protected:
     QByteArrayView storedIp() const { return texts_.text(2); }
+    // The text decoded by `decode`, with the mark when it was cut.
+    QString shown(std::size_t i, QString (*decode)(QByteArrayView)) const;
 
   private:
     PackedTexts<5> texts_;
+    std::uint8_t cut_ = 0; // bit i: text i was cut
 };
 
 // A row of the active games list.
@@ -73,8 +100,10 @@ class cls2 : public GameTexts {
   public:
     cls2() = default;
     cls2(QByteArrayView ports, QByteArrayView description, QByteArrayView ip, QByteArrayView login,
-         QByteArrayView gamename, std::int64_t enabledState, std::int64_t gameId)
-        : GameTexts(ports, description, ip, login, gamename), enabled(enabledState), id(gameId) {}
+         QByteArrayView gamename, std::int64_t enabledState, std::int64_t gameId,
+         TextBudget* budget = nullptr)
+        : GameTexts(ports, description, ip, login, gamename, budget), enabled(enabledState),
+          id(gameId) {}
 
     QString ip() const; // in the code page, as the user typed it
 

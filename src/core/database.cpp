@@ -397,6 +397,8 @@ void DbQuery::next() {
         row_ = nullptr;
         return;
     }
+    if (streamed_)
+        KeepEventLoopRunning();
     row_ = streamed_ ? connection_.fetchRow(result_) : mysql_fetch_row(result_);
     lengths_ = row_ != nullptr ? mysql_fetch_lengths(result_) : nullptr;
     // Read as they come, the rows can end early because the server or the link failed.

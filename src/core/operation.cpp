@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -30,7 +31,12 @@ struct OperationState {
     bool abandoned = false;
     std::vector<QEventLoop*> waits;
     std::vector<IdleAction> whenIdle;
+    // Since the event loop last ran inside the operation.
+    QElapsedTimer sinceEventLoop;
 };
+
+// About a frame: the longest the operation's own work keeps the event loop waiting.
+constexpr qint64 WorkSliceMs = 8;
 
 OperationState& state() {
     thread_local OperationState s;
@@ -86,6 +92,7 @@ OperationSpan::OperationSpan() {
         return;
     s.deadline = QDeadlineTimer(operationTimeout(), Qt::PreciseTimer);
     s.abandoned = false;
+    s.sinceEventLoop.start();
     notifyBusy(true);
 }
 
@@ -151,6 +158,7 @@ int WaitForSocket(qintptr socket, int what, int timeoutMs) {
     s.waits.push_back(&loop);
     loop.exec();
     s.waits.erase(std::find(s.waits.begin(), s.waits.end(), &loop));
+    s.sinceEventLoop.start();
 
     // A loop that returned by itself belongs to an application that is quitting.
     if (s.abandoned || (happened == 0 && !timedOut))
@@ -158,6 +166,18 @@ int WaitForSocket(qintptr socket, int what, int timeoutMs) {
     if (happened == 0 && !connectorTimeout)
         throwDeadlinePassed();
     return happened;
+}
+
+void KeepEventLoopRunning() {
+    OperationState& s = state();
+    if (s.depth == 0 || s.sinceEventLoop.elapsed() < WorkSliceMs)
+        return;
+    QCoreApplication::processEvents();
+    s.sinceEventLoop.start();
+    if (s.abandoned)
+        throw OperationAbandoned();
+    if (s.deadline.hasExpired())
+        throwDeadlinePassed();
 }
 
 void RunWhenIdle(QObject* context, std::function<void()> action) {

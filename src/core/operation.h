@@ -52,6 +52,11 @@ enum WaitFor : int { ReadableSocket = 1, WritableSocket = 2, SocketException = 4
 // OperationAbandoned when the operation was abandoned. Only inside an OperationSpan.
 int WaitForSocket(qintptr socket, int what, int timeoutMs);
 
+// Called as an operation works through what the server sent (a long list's rows): runs the event
+// loop whenever it has not run for about a frame, so that a fast server's long reply does not
+// stop the windows either. Throws OperationAbandoned when the operation was abandoned.
+void KeepEventLoopRunning();
+
 // Runs `action` now when no operation is under way, else once the current one has ended, in the
 // event loop (not at all if `context` is gone by then).
 void RunWhenIdle(QObject* context, std::function<void()> action);
