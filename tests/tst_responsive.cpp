@@ -239,6 +239,43 @@ class TestResponsive : public QObject {
         QVERIFY(boxes->errors().isEmpty());
         QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.games"), QByteArray("3"));
     }
+
+    // Another client takes the free name between the registration's lookup and its insert (the
+    // path's delay leaves time for it): the unique login refuses this one, which is reported as
+    // an error and leaves no trace.
+    void registrationRacedByAnotherClient() {
+        const auto path = StandInServer::delaying(serverPort(), 200);
+        TConnect_Options d;
+        d.setAttribute(Qt::WA_DontShowOnScreen);
+        d.show();
+        type(d, "EdHost", path->host());
+        type(d, "Edit2", QStringLiteral("twin"));
+        type(d, "Edit3", QStringLiteral("mine"));
+        type(d, "Edit4", QStringLiteral("1.2.3.4"));
+        // The session's check and the lookup have reached the server; the insert is still to
+        // come, a round trip away.
+        const std::int64_t selects = server.statusCounter("Com_select");
+        bool raced = false;
+        QTimer other;
+        connect(&other, &QTimer::timeout, this, [&] {
+            if (!raced && server.statusCounter("Com_select") >= selects + 2) {
+                raced = true;
+                server.addUser("twin", "theirs", "5.6.7.8");
+            }
+        });
+        other.start(5);
+        click(d, "Reg_btn");
+        other.stop();
+        QVERIFY(raced);
+        QVERIFY(boxes->messages().isEmpty());
+        QCOMPARE(boxes->errors().size(), 1);
+        QVERIFY2(boxes->errors()[0].contains("Duplicate"), qPrintable(boxes->errors()[0]));
+        const auto rows = server.rows("SELECT Passwd FROM gamers.users WHERE Login = 'twin'");
+        QCOMPARE(rows, QList<QList<QByteArray>>({{"theirs"}}));
+        QCOMPARE(text(d, "Edit2"), QStringLiteral("twin"));
+        QCOMPARE(text(d, "Edit3"), QStringLiteral("mine"));
+        QVERIFY(!connectionOpen(d, "Connex2"));
+    }
 };
 
 QTEST_MAIN(TestResponsive)

@@ -458,41 +458,6 @@ class TestSettingsDialog : public QObject {
         QVERIFY(!connectionOpen(d, "Connex2"));
         d.hide();
     }
-
-    // Another client takes the free name between the lookup and the insert: the unique login
-    // refuses this one, which is reported as an error and leaves no trace.
-    void nameTakenMeanwhile() {
-        configure(true);
-        TConnect_Options d;
-        d.show();
-        fillRegistration(d, "twin", "mine", "1.2.3.4");
-        // The other client's row arrives once the server has answered the lookup, while the
-        // registration still waits for the server before its insert.
-        const std::int64_t lookups = server.statusCounter("Com_select");
-        bool raced = false;
-        QTimer other;
-        connect(&other, &QTimer::timeout, this, [&] {
-            if (!raced && server.statusCounter("Com_select") > lookups) {
-                raced = true;
-                server.addUser("twin", "theirs", "5.6.7.8");
-            }
-        });
-        other.start(0);
-        click(d, "Reg_btn");
-        other.stop();
-        QVERIFY(raced);
-        QVERIFY(boxes->messages().isEmpty());
-        QCOMPARE(boxes->errors().size(), 1);
-        QVERIFY2(boxes->errors()[0].contains("Duplicate"), qPrintable(boxes->errors()[0]));
-        const auto rows = server.rows("SELECT Passwd FROM gamers.users WHERE Login = 'twin'");
-        QCOMPARE(rows, QList<QList<QByteArray>>({{"theirs"}}));
-        QCOMPARE(edit(d, "Edit2")->text(), QStringLiteral("twin"));
-        QCOMPARE(edit(d, "Edit3")->text(), QStringLiteral("mine"));
-        QCOMPARE(edit(d, "EdLogin")->text(), QStringLiteral("vasya"));
-        QVERIFY(!okEnabled(d));
-        QVERIFY(!connectionOpen(d, "Connex2"));
-        d.hide();
-    }
 };
 
 QTEST_MAIN(TestSettingsDialog)
