@@ -178,6 +178,7 @@ class TestSettingsFile : public QObject {
         QTest::newRow("100") << 100 << "Read beyond end of file";
         QTest::newRow("101") << 101 << "Disk full";
         QTest::newRow("106") << 106 << "Invalid numeric input";
+        QTest::newRow("150") << 150 << "File is a folder";
         QTest::newRow("other") << 32 << "I/O error 32";
     }
     void errorTexts() {
@@ -211,6 +212,7 @@ class TestSettingsFile : public QObject {
         QTest::newRow("EACCES") << EACCES << "File access denied";
         QTest::newRow("EPERM") << EPERM << "File access denied";
         QTest::newRow("EROFS") << EROFS << "File access denied";
+        QTest::newRow("EISDIR") << EISDIR << "File is a folder";
         QTest::newRow("ENOSPC") << ENOSPC << "Disk full";
         QTest::newRow("EDQUOT") << EDQUOT << "Disk full";
         QTest::newRow("EIO") << EIO << "I/O error 1005";
@@ -224,7 +226,7 @@ class TestSettingsFile : public QObject {
         QTEST(InOutError(InOutError::codeForSystemError(err)).text(), "text");
     }
     void noSystemErrorBorrowsAnotherCodesText() {
-        const QList<int> tableCodes = {2, 3, 4, 5, 100, 101, 106};
+        const QList<int> tableCodes = {2, 3, 4, 5, 100, 101, 106, 150};
 #ifdef Q_OS_WIN
         const QList<int> named = {
             ERROR_FILE_NOT_FOUND,      ERROR_PATH_NOT_FOUND,       ERROR_INVALID_NAME,

@@ -27,6 +27,8 @@ QString InOutError::textFor(int code) {
         return QStringLiteral("Disk full");
     case InvalidNumericInput:
         return QStringLiteral("Invalid numeric input");
+    case IsAFolder:
+        return QStringLiteral("File is a folder");
     default:
         return QStringLiteral("I/O error %1").arg(code);
     }
@@ -80,9 +82,10 @@ int InOutError::codeForSystemError(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
     case ETXTBSY:
         return AccessDenied;
+    case EISDIR:
+        return IsAFolder;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

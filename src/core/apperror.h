@@ -29,6 +29,7 @@ class InOutError : public AppError {
     static constexpr int ReadBeyondEnd = 100;
     static constexpr int DiskFull = 101;
     static constexpr int InvalidNumericInput = 106;
+    static constexpr int IsAFolder = 150; // a folder stands where the file should be
 
     // The text the error report shows for an input/output error code.
     static QString textFor(int code);

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <optional>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#endif
 
 TClientSettings ClientSettings;
 
@@ -129,6 +133,30 @@ class SettingsReader {
                                      : InOutError::AccessDenied);
 }
 
+#ifdef Q_OS_UNIX
+// A folder deleted while the client runs (its working folder, say) is still there to the client
+// but takes no new names, and the failed open may report something else: Linux refuses the
+// nameless new file Qt makes there as not permitted.
+bool folderIsGone(const QString& folder) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return st.st_nlink == 0;
+}
+#else
+// Windows lets no one delete a folder a program works in, and names a missing folder itself.
+bool folderIsGone(const QString&) {
+    return false;
+}
+#endif
+
+// A failed open at save: a folder that is gone is named before whatever the system reported.
+[[noreturn]] void throwSaveOpenError(const QString& name, int savedError) {
+    if (folderIsGone(QFileInfo(name).path()))
+        throw InOutError(InOutError::FileNotFound);
+    throwOpenError(savedError);
+}
+
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     ClearSystemError();
@@ -170,7 +198,7 @@ QByteArray FormatSettings(const TClientSettings& settings) {
 
 void SaveSettingsFile(const QString& path, const TClientSettings& settings) {
     if (QFileInfo(path).isDir())
-        throw InOutError(InOutError::AccessDenied);
+        throw InOutError(InOutError::IsAFolder);
     // The new file is written beside the old one and renamed over it only when complete,
     // so a full disk or a crash never leaves the user without settings. In a folder the user
     // may not write to, a file the user may write to is rewritten in place instead.
@@ -178,7 +206,7 @@ void SaveSettingsFile(const QString& path, const TClientSettings& settings) {
     file.setDirectWriteFallback(true);
     ClearSystemError();
     if (!file.open(QIODevice::WriteOnly))
-        throwOpenError(LastSystemError());
+        throwSaveOpenError(path, LastSystemError());
     // It holds a password in clear: readable by its owner only.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray content = FormatSettings(settings);
