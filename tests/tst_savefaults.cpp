@@ -110,16 +110,17 @@ class TestSaveFaults : public QObject {
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
 
-        TForm1 window(new RecordingTray);
-        QVERIFY(startFinished(window));
-        QCOMPARE(fixture.boxes.errors().size(), 1); // the start-up's fill: nothing listens there
-        fixture.boxes.clear();
-        window.show();
-        ClientSettings.Host = QStringLiteral("new.host");
-        ClientSettings.Notify = false;
         bool closed = false;
         {
+            // The whole session is the user's, from reading the file at start to closing.
             const FilesAsNobody asTheUser;
+            TForm1 window(new RecordingTray);
+            QVERIFY(startFinished(window));
+            QCOMPARE(fixture.boxes.errors().size(), 1); // the start-up's fill: nothing listens
+            fixture.boxes.clear();
+            window.show();
+            ClientSettings.Host = QStringLiteral("new.host");
+            ClientSettings.Notify = false;
             // Without root's powers the folder takes no new file.
             QVERIFY(!QFile(QStringLiteral("probe")).open(QIODevice::WriteOnly));
             closed = window.close();
@@ -206,10 +207,13 @@ class TestSaveFaults : public QObject {
             QFile::setPermissions(FileName, QFile::ReadOwner);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther);
+            // The next try is the test's own user's again, with the file given back to it.
             clear = [folder] {
                 QFile::setPermissions(folder,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
+                if (geteuid() == 0)
+                    QCOMPARE(::chown(FileName.toLocal8Bit().constData(), 0, 0), 0);
             };
         } else if (fault == QLatin1String("full")) {
             disk->fill();

@@ -11,6 +11,8 @@ AppError::AppError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8())
 
 InOutError::InOutError(int code) : AppError(textFor(code)), code_(code) {}
 
+InOutError::InOutError(int code, QString text) : AppError(std::move(text)), code_(code) {}
+
 QString InOutError::textFor(int code) {
     switch (code) {
     case FileNotFound:

@@ -20,6 +20,8 @@ class AppError : public std::exception {
 class InOutError : public AppError {
   public:
     explicit InOutError(int code);
+    // The same code with a text that says more than the code's own, e.g. which file and why.
+    InOutError(int code, QString text);
     int code() const noexcept { return code_; }
 
     static constexpr int FileNotFound = 2;
