@@ -110,16 +110,17 @@ class TestSaveFaults : public QObject {
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
 
-        TForm1 window(new RecordingTray);
-        QVERIFY(startFinished(window));
-        QCOMPARE(fixture.boxes.errors().size(), 1); // the start-up's fill: nothing listens there
-        fixture.boxes.clear();
-        window.show();
-        ClientSettings.Host = QStringLiteral("new.host");
-        ClientSettings.Notify = false;
         bool closed = false;
         {
+            // The whole session is the user's, from reading the file at start to closing.
             const FilesAsNobody asTheUser;
+            TForm1 window(new RecordingTray);
+            QVERIFY(startFinished(window));
+            QCOMPARE(fixture.boxes.errors().size(), 1); // the start-up's fill: nothing listens
+            fixture.boxes.clear();
+            window.show();
+            ClientSettings.Host = QStringLiteral("new.host");
+            ClientSettings.Notify = false;
             // Without root's powers the folder takes no new file.
             QVERIFY(!QFile(QStringLiteral("probe")).open(QIODevice::WriteOnly));
             closed = window.close();
@@ -136,15 +137,20 @@ class TestSaveFaults : public QObject {
     void failedSaveKeepsWindowAndOldFile_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("oldFileStays"); // an old file is there to be kept whole
         QTest::newRow("file replaced by a folder") << "folder"
-                                                   << "File access denied.";
+                                                   << "File is a folder." << false;
+        QTest::newRow("working folder deleted") << "deleted folder"
+                                                << "File not found." << false;
+        QTest::newRow("link to a folder that is gone") << "dangling link"
+                                                       << "File not found." << false;
         // With a writable file the save goes in place (savesInPlaceWhereOnlyTheFolderIsReadOnly).
         QTest::newRow("read-only folder and file") << "readonly folder"
-                                                   << "File access denied.";
+                                                   << "File access denied." << true;
         QTest::newRow("full disk") << "full"
-                                   << "Disk full.";
+                                   << "Disk full." << true;
         QTest::newRow("read-only file system") << "readonly fs"
-                                               << "File access denied.";
+                                               << "File access denied." << true;
     }
     void failedSaveKeepsWindowAndOldFile() {
         QFETCH(QString, fault);
@@ -157,12 +163,16 @@ class TestSaveFaults : public QObject {
             QVERIFY2(disk->mounted(), "cannot mount a tmpfs");
         }
         ClientFixture fixture;
-        const QString folder = disk ? disk->path() : fixture.dir.path();
+        // A folder of its own where the test deletes it.
+        const QString folder = disk ? disk->path()
+                               : fault == "deleted folder"
+                                   ? fixture.dir.file(QStringLiteral("work"))
+                                   : fixture.dir.path();
+        QDir().mkpath(folder);
         QDir::setCurrent(folder);
         // Out of the small disk again before it is unmounted, however the test ends.
         const auto back = qScopeGuard([&] { QDir::setCurrent(fixture.dir.path()); });
-        if (fault != QLatin1String("folder"))
-            WriteSettingsBytes(OldFile);
+        WriteSettingsBytes(OldFile);
         ClientSettings.Host = TestServer::deadHost(); // start-up's fill fails, reported
         TForm1 window(new RecordingTray);
         QVERIFY(startFinished(window));
@@ -173,8 +183,21 @@ class TestSaveFaults : public QObject {
         // The fault, and how it goes away again.
         std::function<void()> clear;
         if (fault == QLatin1String("folder")) {
+            QVERIFY(QFile::remove(FileName));
             QVERIFY(QDir().mkdir(FileName));
             clear = [] { QDir().rmdir(FileName); };
+        } else if (fault == QLatin1String("deleted folder")) {
+            QVERIFY(QDir(folder).removeRecursively());
+            // The client goes on in a new folder of the same name.
+            clear = [folder] {
+                QDir().mkpath(folder);
+                QDir::setCurrent(folder);
+            };
+        } else if (fault == QLatin1String("dangling link")) {
+            const QString gone = fixture.dir.file(QStringLiteral("gone"));
+            QVERIFY(QFile::remove(FileName));
+            QVERIFY(QFile::link(gone + u'/' + FileName, FileName));
+            clear = [gone] { QDir().mkdir(gone); };
         } else if (fault == QLatin1String("readonly folder")) {
             // Under root the save runs as "nobody", who owns the file and may pass the folder.
             if (geteuid() == 0)
@@ -184,10 +207,13 @@ class TestSaveFaults : public QObject {
             QFile::setPermissions(FileName, QFile::ReadOwner);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther);
+            // The next try is the test's own user's again, with the file given back to it.
             clear = [folder] {
                 QFile::setPermissions(folder,
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
+                if (geteuid() == 0)
+                    QCOMPARE(::chown(FileName.toLocal8Bit().constData(), 0, 0), 0);
             };
         } else if (fault == QLatin1String("full")) {
             disk->fill();
@@ -206,7 +232,8 @@ class TestSaveFaults : public QObject {
         QVERIFY(window.isVisible());
         QTEST(fixture.boxes.errors().value(0), "report");
         QCOMPARE(fixture.boxes.errors().size(), 1);
-        if (fault != QLatin1String("folder")) {
+        QFETCH(bool, oldFileStays);
+        if (oldFileStays) {
             QCOMPARE(ReadSettingsFile(), OldFile);
             // No stray temporary file beside it.
             QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("KVGames")),

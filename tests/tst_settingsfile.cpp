@@ -4,13 +4,17 @@
 #include "core/settingsfile.h"
 #include "scratch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #else
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
+#include <functional>
 #include <optional>
 
 class TestSettingsFile : public QObject {
@@ -141,8 +145,23 @@ class TestSettingsFile : public QObject {
         QVERIFY(ClientSettings.Notify);
     }
 
+    // Written where only the user may make names, and where everyone may (a sticky folder such
+    // as /tmp, where a new file is made only where nothing is yet).
+    void writesFiveCrLfLinesReadableByOwnerOnly_data() {
+        QTest::addColumn<bool>("sharedFolder");
+        QTest::newRow("own folder") << false;
+        QTest::newRow("shared sticky folder") << true;
+    }
     void writesFiveCrLfLinesReadableByOwnerOnly() {
+        QFETCH(bool, sharedFolder);
         ScratchDir dir;
+        if (sharedFolder) {
+#ifdef Q_OS_WIN
+            QSKIP("Windows has no sticky folders");
+#else
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+#endif
+        }
         ClientSettings = TClientSettings{};
         ClientSettings.Host = QStringLiteral("сервер:3306");
         ClientSettings.UserName = QStringLiteral("Вася");
@@ -168,6 +187,146 @@ class TestSettingsFile : public QObject {
         QVERIFY(!back.Notify);
     }
 
+#ifndef Q_OS_WIN
+    // Another user's link or file, or one in a folder where others may replace it, in a working
+    // folder everyone may write to (as /tmp): neither read at start nor written at close, when
+    // it is there from the start or swapped in between. What it leads to is left untouched.
+    void anotherUsersFileNeitherReadNorWritten_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("culprit"); // what the report names, in the working folder
+        QTest::addColumn<QString>("why");
+        QTest::newRow("another user's link") << "link"
+                                             << "KVGames.cfg"
+                                             << "is owned by nobody";
+        QTest::newRow("another user's link behind the user's own") << "chain"
+                                                                   << "step"
+                                                                   << "is owned by nobody";
+        QTest::newRow("another user's file") << "file"
+                                             << "KVGames.cfg"
+                                             << "is owned by nobody";
+        QTest::newRow("the user's file others may write") << "writable file"
+                                                          << "KVGames.cfg"
+                                                          << "is writable by other users";
+        QTest::newRow("the user's file in a folder others may write, no sticky bit")
+            << "open folder"
+            << "."
+            << "is writable by other users";
+    }
+    void anotherUsersFileNeitherReadNorWritten() {
+        QFETCH(QString, fault);
+        QFETCH(QString, culprit);
+        QFETCH(QString, why);
+        if (geteuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        ScratchDir dir;
+        const QString file = QString::fromLatin1(SettingsFileName);
+        const QByteArray own("own.host\r\nvasya\r\nsecret\r\n120000\r\n1\r\n");
+        const QByteArray victimBytes("echo the user's own shell start-up\n");
+        const QString victim = dir.file(QStringLiteral("home/.bashrc"));
+        QVERIFY(QDir().mkdir(dir.file(QStringLiteral("home"))));
+        {
+            QFile out(victim);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(victimBytes) > 0);
+        }
+        const auto giveToNobody = [](const QString& path) {
+            return ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+        };
+        const auto setFolderMode = [&](mode_t mode) {
+            return ::chmod(QFile::encodeName(dir.path()).constData(), mode) == 0;
+        };
+        const auto plant = [&] {
+            QFile::remove(file);
+            if (fault == QLatin1String("link")) {
+                QVERIFY(QFile::link(victim, file));
+                QVERIFY(giveToNobody(file));
+            } else if (fault == QLatin1String("chain")) {
+                QFile::remove(QStringLiteral("step"));
+                QVERIFY(QFile::link(QStringLiteral("step"), file));
+                QVERIFY(QFile::link(victim, QStringLiteral("step")));
+                QVERIFY(giveToNobody(QStringLiteral("step")));
+            } else if (fault == QLatin1String("file")) {
+                WriteSettingsBytes("attacker.host\r\nvasya\r\nsecret\r\n60000\r\n1\r\n");
+                QVERIFY(giveToNobody(file));
+            } else if (fault == QLatin1String("writable file")) {
+                WriteSettingsBytes(own);
+                QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner |
+                                                        QFile::ReadOther | QFile::WriteOther));
+            } else {
+                WriteSettingsBytes(own);
+                QVERIFY(setFolderMode(0777));
+            }
+        };
+        const QString report = QStringLiteral("File access denied: %1 %2")
+                                   .arg(QDir::cleanPath(dir.file(culprit)), why);
+        const auto refused = [&](const std::function<void()>& loadOrSave) {
+            try {
+                loadOrSave();
+                return QStringLiteral("no error");
+            } catch (const InOutError& e) {
+                return e.text();
+            }
+        };
+
+        // There from the start.
+        QVERIFY(setFolderMode(01777));
+        plant();
+        if (QTest::currentTestFailed())
+            return;
+        ClientSettings = TClientSettings{};
+        QCOMPARE(refused(LoadSettings), report);
+        QVERIFY(ClientSettings.FirstRun);
+        QVERIFY(ClientSettings.Host.isEmpty());
+
+        // Swapped in after a good start.
+        QVERIFY(setFolderMode(01777));
+        QFile::remove(file);
+        WriteSettingsBytes(own);
+        LoadSettings();
+        QCOMPARE(ClientSettings.Host, QStringLiteral("own.host"));
+        plant();
+        if (QTest::currentTestFailed())
+            return;
+        ClientSettings.Host = QStringLiteral("new.host");
+        QCOMPARE(refused(SaveSettings), report);
+        QCOMPARE(QFileInfo(file).isSymLink(), fault == "link" || fault == "chain");
+        QVERIFY(!ReadSettingsFile().contains("new.host"));
+
+        QFile bashrc(victim);
+        QVERIFY(bashrc.open(QIODevice::ReadOnly));
+        QCOMPARE(bashrc.readAll(), victimBytes);
+    }
+
+    // Settings kept elsewhere through the user's own link: read through it, and the save
+    // replaces what it leads to, the link staying a link; a sticky folder others may write to
+    // is no obstacle.
+    void ownLinkReadAndWrittenThrough() {
+        ScratchDir dir;
+        const QString file = QString::fromLatin1(SettingsFileName);
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+        QVERIFY(QDir().mkdir(QStringLiteral("dotfiles")));
+        const QString kept = QStringLiteral("dotfiles/") + file;
+        QVERIFY(QFile::link(QStringLiteral("dotfiles/KVGames.cfg"), QStringLiteral("step")));
+        QVERIFY(QFile::link(QStringLiteral("step"), file));
+        {
+            QFile out(kept);
+            QVERIFY(out.open(QIODevice::WriteOnly) &&
+                    out.write("kept.host\r\nvasya\r\nsecret\r\n120000\r\n1\r\n") > 0);
+        }
+        ClientSettings = TClientSettings{};
+        LoadSettings();
+        QCOMPARE(ClientSettings.Host, QStringLiteral("kept.host"));
+        QVERIFY(!ClientSettings.FirstRun);
+
+        ClientSettings.Host = QStringLiteral("new.host");
+        SaveSettings();
+        QVERIFY(QFileInfo(file).isSymLink());
+        QVERIFY(QFileInfo(QStringLiteral("step")).isSymLink());
+        QFile back(kept);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("new.host\r\nvasya\r\nsecret\r\n120000\r\n1\r\n"));
+    }
+#endif
+
     void errorTexts_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
@@ -178,6 +337,7 @@ class TestSettingsFile : public QObject {
         QTest::newRow("100") << 100 << "Read beyond end of file";
         QTest::newRow("101") << 101 << "Disk full";
         QTest::newRow("106") << 106 << "Invalid numeric input";
+        QTest::newRow("150") << 150 << "File is a folder";
         QTest::newRow("other") << 32 << "I/O error 32";
     }
     void errorTexts() {
@@ -211,6 +371,7 @@ class TestSettingsFile : public QObject {
         QTest::newRow("EACCES") << EACCES << "File access denied";
         QTest::newRow("EPERM") << EPERM << "File access denied";
         QTest::newRow("EROFS") << EROFS << "File access denied";
+        QTest::newRow("EISDIR") << EISDIR << "File is a folder";
         QTest::newRow("ENOSPC") << ENOSPC << "Disk full";
         QTest::newRow("EDQUOT") << EDQUOT << "Disk full";
         QTest::newRow("EIO") << EIO << "I/O error 1005";
@@ -224,7 +385,7 @@ class TestSettingsFile : public QObject {
         QTEST(InOutError(InOutError::codeForSystemError(err)).text(), "text");
     }
     void noSystemErrorBorrowsAnotherCodesText() {
-        const QList<int> tableCodes = {2, 3, 4, 5, 100, 101, 106};
+        const QList<int> tableCodes = {2, 3, 4, 5, 100, 101, 106, 150};
 #ifdef Q_OS_WIN
         const QList<int> named = {
             ERROR_FILE_NOT_FOUND,      ERROR_PATH_NOT_FOUND,       ERROR_INVALID_NAME,

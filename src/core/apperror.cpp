@@ -11,6 +11,8 @@ AppError::AppError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8())
 
 InOutError::InOutError(int code) : AppError(textFor(code)), code_(code) {}
 
+InOutError::InOutError(int code, QString text) : AppError(std::move(text)), code_(code) {}
+
 QString InOutError::textFor(int code) {
     switch (code) {
     case FileNotFound:
@@ -27,6 +29,8 @@ QString InOutError::textFor(int code) {
         return QStringLiteral("Disk full");
     case InvalidNumericInput:
         return QStringLiteral("Invalid numeric input");
+    case IsAFolder:
+        return QStringLiteral("File is a folder");
     default:
         return QStringLiteral("I/O error %1").arg(code);
     }
@@ -80,9 +84,10 @@ int InOutError::codeForSystemError(int err) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
     case ETXTBSY:
         return AccessDenied;
+    case EISDIR:
+        return IsAFolder;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

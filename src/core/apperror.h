@@ -20,6 +20,8 @@ class AppError : public std::exception {
 class InOutError : public AppError {
   public:
     explicit InOutError(int code);
+    // The same code with a text that says more than the code's own, e.g. which file and why.
+    InOutError(int code, QString text);
     int code() const noexcept { return code_; }
 
     static constexpr int FileNotFound = 2;
@@ -29,6 +31,7 @@ class InOutError : public AppError {
     static constexpr int ReadBeyondEnd = 100;
     static constexpr int DiskFull = 101;
     static constexpr int InvalidNumericInput = 106;
+    static constexpr int IsAFolder = 150; // a folder stands where the file should be
 
     // The text the error report shows for an input/output error code.
     static QString textFor(int code);

@@ -21,10 +21,14 @@ inline constexpr const char* SettingsFileName = "KVGames.cfg";
 
 // Reads "KVGames.cfg" in the current directory into ClientSettings. A missing file is no error;
 // any other failure throws InOutError, leaving what was read so far and FirstRun untouched.
+// On Unix a file, or a link to it, that another user owns or could replace is refused with an
+// InOutError whose text names it.
 void LoadSettings();
 // Writes ClientSettings to "KVGames.cfg" in the current directory, replacing the old file only
 // once the new one is complete; where the folder cannot take a new file, the old one is
-// rewritten in place. Throws InOutError on failure; a replaced old file is then left whole.
+// rewritten in place. The user's own links are followed and what they lead to is replaced;
+// another user's are refused as at load. Throws InOutError on failure; a replaced old file is
+// then left whole.
 void SaveSettings();
 
 // The same on any record and path, and on bytes, for the callers above and for tests.
