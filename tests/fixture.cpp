@@ -3,12 +3,15 @@
 
 #include "core/database.h"
 #include "core/settingsfile.h"
+#include "core/tlsmemory.h"
 
 ClientFixture::ClientFixture(TestServer* server) {
     if (server != nullptr)
         server->reset();
     ClientSettings = TClientSettings{};
     SetBusyHandler({});
+    // The servers seen to use TLS, for this test alone: ports come back in later tests.
+    SetTlsMemoryFile(dir.file(QStringLiteral("tls-servers.ini")));
 }
 
 ClientFixture::~ClientFixture() {

@@ -17,6 +17,7 @@
 struct StandInCounts {
     std::atomic<int> connections{0};
     std::atomic<int> roundTrips{0};
+    std::atomic<int> tamper{0}; // StandInServer::Tamper
 };
 
 namespace {
@@ -119,6 +120,42 @@ void relayUntilFirstCommand(QTcpSocket* client, quint16 port, int giveUpSeconds,
         }
         if (*stalled)
             pending->clear();
+    });
+    QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    upstream->connectToHost(QHostAddress::LocalHost, port);
+}
+
+// Relays one client to the real server, taking TLS away as `tamper` says when the client
+// connects.
+void relayTampering(QTcpSocket* client, quint16 port, StandInServer::Tamper tamper) {
+    using Tamper = StandInServer::Tamper;
+    auto* upstream = new QTcpSocket(client);
+    auto greeted = std::make_shared<bool>(false);
+    QObject::connect(upstream, &QTcpSocket::readyRead, client, [=] {
+        QByteArray data = upstream->readAll();
+        if (!*greeted) {
+            *greeted = true;
+            // After the packet header: protocol version, the server's version up to its NUL,
+            // thread id (4), scramble (8), filler (1), then the capabilities' low two bytes.
+            const qsizetype end = data.indexOf('\0', 5);
+            const qsizetype flags = end + 1 + 4 + 8 + 1;
+            constexpr quint8 ClientSslHighByte = 0x08; // CLIENT_SSL, 0x0800
+            if (tamper == Tamper::StripTlsFromGreeting && end > 0 && flags + 1 < data.size())
+                data[flags + 1] =
+                    static_cast<char>(static_cast<quint8>(data[flags + 1]) & ~ClientSslHighByte);
+        }
+        client->write(data);
+    });
+    QObject::connect(client, &QTcpSocket::readyRead, client, [=] {
+        const QByteArray data = client->readAll();
+        // The client's hello, after its request for TLS: a fatal handshake_failure alert.
+        // Plain connections pass.
+        if (tamper == Tamper::FailTlsHandshake && data.contains(QByteArray::fromHex("160301"))) {
+            client->write(QByteArray::fromHex("15030300020228"));
+            client->disconnectFromHost();
+            return;
+        }
+        upstream->write(data);
     });
     QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
     upstream->connectToHost(QHostAddress::LocalHost, port);
@@ -346,6 +383,18 @@ std::unique_ptr<StandInServer> StandInServer::replacingFirstStatement(quint16 po
     server->serve(
         [port, sql](QTcpSocket* client) { relayUntilFirstCommand(client, port, 0, sql); });
     return server;
+}
+
+std::unique_ptr<StandInServer> StandInServer::tampering(quint16 port) {
+    std::unique_ptr<StandInServer> server(new StandInServer);
+    server->serve([port, counts = server->counts_](QTcpSocket* client) {
+        relayTampering(client, port, static_cast<Tamper>(counts->tamper.load()));
+    });
+    return server;
+}
+
+void StandInServer::tamper(Tamper how) {
+    counts_->tamper = static_cast<int>(how);
 }
 
 std::unique_ptr<StandInServer> StandInServer::delaying(quint16 port, int oneWayDelayMs) {

@@ -38,6 +38,13 @@ class StandInServer {
     // at once, the server's one at a time, one every `byteEveryMs`.
     static std::unique_ptr<StandInServer> trickling(quint16 port, int byteEveryMs);
 
+    // Passes everything on to and from the real server at 127.0.0.1:`port`, or, as told by
+    // tamper(), takes TLS away as someone on the path could: clears the TLS flag in the server's
+    // greeting, or answers the client's TLS handshake with an alert.
+    enum class Tamper { Nothing, StripTlsFromGreeting, FailTlsHandshake };
+    static std::unique_ptr<StandInServer> tampering(quint16 port);
+    void tamper(Tamper how);
+
     ~StandInServer();
     StandInServer(const StandInServer&) = delete;
     StandInServer& operator=(const StandInServer&) = delete;

@@ -1,12 +1,15 @@
 // Root access to the test server started by scripts/dbserver.sh.
 #include "testserver.h"
 
+#include "core/tlsmemory.h"
+
 #include <mysql.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #ifdef Q_OS_WIN
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -16,6 +19,13 @@
 #include <stdexcept>
 
 namespace {
+
+// No test program remembers its servers' TLS in the user's own configuration: each keeps it in
+// a folder of its own (client tests start afresh for each test, see ClientFixture).
+const struct TlsMemoryOfTheRun {
+    TlsMemoryOfTheRun() { SetTlsMemoryFile(dir.filePath(QStringLiteral("tls-servers.ini"))); }
+    QTemporaryDir dir;
+} tlsMemoryOfTheRun;
 
 QString sharedServerDir() {
     return QString::fromLocal8Bit(qgetenv("KV_TESTDB_DIR"));
@@ -195,3 +205,14 @@ void PrivateServer::run(const QString& command) {
                                  dir_.toStdString());
 }
 #endif
+
+bool MakeCertificate(const QTemporaryDir& dir) {
+    return QProcess::execute(QStringLiteral("openssl"),
+                             {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                              "-subj", "/CN=kvgames-test", "-keyout", dir.filePath("key.pem"),
+                              "-out", dir.filePath("cert.pem")}) == 0;
+}
+
+QStringList CertificateOptions(const QTemporaryDir& dir) {
+    return {"--ssl-cert=" + dir.filePath("cert.pem"), "--ssl-key=" + dir.filePath("key.pem")};
+}

@@ -45,6 +45,12 @@ class TestServer {
     QString host_;
 };
 
+class QTemporaryDir;
+// A self-signed certificate and its key in `dir`, as an operator makes them for the server.
+bool MakeCertificate(const QTemporaryDir& dir);
+// The server's options that serve them.
+QStringList CertificateOptions(const QTemporaryDir& dir);
+
 // A server of a test's own, started with scripts/dbserver.sh in a folder under the build tree,
 // so that stopping it disturbs no other test. Stopped when it goes out of scope.
 class PrivateServer {

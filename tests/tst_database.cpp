@@ -3,6 +3,7 @@
 #include "core/board.h"
 #include "core/codepage.h"
 #include "core/database.h"
+#include "core/tlsmemory.h"
 #include "testserver.h"
 
 #include <errmsg.h>
@@ -71,14 +72,6 @@ class SilentServer {
     SocketHandle fd_;
     unsigned port_ = 0;
 };
-
-// A self-signed certificate and its key, as an operator makes them for the server.
-bool makeCertificate(const QTemporaryDir& dir) {
-    return QProcess::execute(QStringLiteral("openssl"),
-                             {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                              "-subj", "/CN=kvgames-test", "-keyout", dir.filePath("key.pem"),
-                              "-out", dir.filePath("cert.pem")}) == 0;
-}
 
 // A connection made by hand, with TLS demanded or left off: the connector's error number, 0 when
 // it connected.
@@ -364,10 +357,11 @@ class TestDatabase : public QObject {
                 serverOptions << option;
                 continue;
             }
-            QVERIFY(makeCertificate(keys));
-            serverOptions << "--ssl-cert=" + keys.filePath("cert.pem")
-                          << "--ssl-key=" + keys.filePath("key.pem");
+            QVERIFY(MakeCertificate(keys));
+            serverOptions << CertificateOptions(keys);
         }
+        // Each server, on whatever port it gets, is new to the client.
+        SetTlsMemoryFile(keys.filePath(QStringLiteral("tls-servers.ini")));
         PrivateServer tlsServer(QStringLiteral("tlsdb"), serverOptions);
         TestServer root(tlsServer.dir());
         root.addUser("vasya", "secret");

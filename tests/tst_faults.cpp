@@ -4,6 +4,7 @@
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
+#include "core/tlsmemory.h"
 #include "fixture.h"
 #include "formdriver.h"
 #include "gui/Unit1.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -397,6 +399,59 @@ class TestFaults : public QObject {
         QVERIFY(boxes->messages().isEmpty());
         QVERIFY(!connectionOpen(*options, "Connex2"));
         QCOMPARE(tables(), before);
+        click(*options, "Cancel_BTN");
+    }
+
+    // Once a server has encrypted the client's connections, someone on the path who takes TLS
+    // away (the flag cleared in the greeting, the handshake answered with an alert) gets a
+    // refusal with one report, never a connection in plain text; a server the client has not
+    // seen encrypt is reached as it allows, as before.
+    void tlsIsNeverTakenAwayFromAServerThatUsedIt_data() {
+        QTest::addColumn<int>("tamper");
+        QTest::addColumn<bool>("seenEncrypted");
+        using Tamper = StandInServer::Tamper;
+        QTest::newRow("greeting stripped") << int(Tamper::StripTlsFromGreeting) << true;
+        QTest::newRow("handshake failed") << int(Tamper::FailTlsHandshake) << true;
+        QTest::newRow("greeting stripped, server not seen before")
+            << int(Tamper::StripTlsFromGreeting) << false;
+        QTest::newRow("handshake failed, server not seen before")
+            << int(Tamper::FailTlsHandshake) << false;
+    }
+    void tlsIsNeverTakenAwayFromAServerThatUsedIt() {
+        QFETCH(int, tamper);
+        QFETCH(bool, seenEncrypted);
+        QTemporaryDir keys;
+        QVERIFY(MakeCertificate(keys));
+        SetTlsMemoryFile(keys.filePath(QStringLiteral("tls-servers.ini")));
+        PrivateServer tlsServer(QStringLiteral("tlsfaultsdb"), CertificateOptions(keys));
+        TestServer root(tlsServer.dir());
+        root.addUser("vasya", "secret");
+        const auto port = static_cast<quint16>(root.host().section(u':', 1).toUInt());
+        const auto path = StandInServer::tampering(port);
+        options->show();
+        type(*options, "EdHost", path->host());
+        type(*options, "EdLogin", QStringLiteral("vasya"));
+        type(*options, "EdPasswd", QStringLiteral("secret"));
+        if (seenEncrypted) {
+            click(*options, "Prov_btn");
+            QCOMPARE(boxes->messages(), QStringList({"OK"}));
+            boxes->clear();
+        }
+        path->tamper(static_cast<StandInServer::Tamper>(tamper));
+        const int connectionsBefore = path->connections();
+        click(*options, "Prov_btn");
+        if (seenEncrypted) {
+            QVERIFY(boxes->messages().isEmpty());
+            QCOMPARE(boxes->errors().size(), 1);
+            QVERIFY2(boxes->errors().first().contains(QStringLiteral("always been reached")),
+                     qPrintable(boxes->errors().first()));
+            // Not tried again in plain text.
+            QCOMPARE(path->connections(), connectionsBefore + 1);
+        } else {
+            QVERIFY2(boxes->errors().isEmpty(), qPrintable(boxes->errors().join(u'|')));
+            QCOMPARE(boxes->messages(), QStringList({"OK"}));
+        }
+        QVERIFY(!connectionOpen(*options, "Connex2"));
         click(*options, "Cancel_BTN");
     }
 

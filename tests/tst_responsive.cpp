@@ -252,13 +252,12 @@ class TestResponsive : public QObject {
         type(d, "Edit2", QStringLiteral("twin"));
         type(d, "Edit3", QStringLiteral("mine"));
         type(d, "Edit4", QStringLiteral("1.2.3.4"));
-        // The session's check and the lookup have reached the server; the insert is still to
-        // come, a round trip away.
+        // The lookup has reached the server; the insert is still to come, a round trip away.
         const std::int64_t selects = server.statusCounter("Com_select");
         bool raced = false;
         QTimer other;
         connect(&other, &QTimer::timeout, this, [&] {
-            if (!raced && server.statusCounter("Com_select") >= selects + 2) {
+            if (!raced && server.statusCounter("Com_select") > selects) {
                 raced = true;
                 server.addUser("twin", "theirs", "5.6.7.8");
             }

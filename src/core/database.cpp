@@ -3,8 +3,10 @@
 
 #include "core/apperror.h"
 #include "core/codepage.h"
+#include "core/tlsmemory.h"
 
 #include <QList>
+#include <QMap>
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -85,15 +87,16 @@ template <class Start, class Cont> void drive(MYSQL* handle, Start start, Cont c
     }
 }
 
-// TLS whenever the server offers it, plain when it does not. The settings file names no
-// certificate to trust, so the server's own cannot be checked: demanding that would refuse
-// every server that works today. Encryption keeps the traffic from being read on the way; it
-// cannot tell the real server from one that only pretends to be it.
-void requestTls(MYSQL* handle, bool tls) {
+// TLS whenever the server offers it. A certificate that a system authority vouches for, for the
+// server's name, is checked; a server with a certificate of its own (self-signed, the usual case
+// on a community's server) is still reached encrypted, since the settings file names no
+// certificate to trust. What the client has seen of a server (core/tlsmemory.h) keeps later
+// connections from being made with less.
+void requestTls(MYSQL* handle, bool tls, bool verify) {
     const my_bool use = tls ? 1 : 0;
-    const my_bool verify = 0;
+    const my_bool check = verify ? 1 : 0;
     mysql_optionsv(handle, MYSQL_OPT_SSL_ENFORCE, &use);
-    mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    mysql_optionsv(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &check);
 }
 
 struct ConnectFailure {
@@ -102,7 +105,7 @@ struct ConnectFailure {
 };
 
 // One attempt; the open handle, or nullptr with the connector's error in `failure`.
-MYSQL* connectOnce(const TDbParams& params, bool tls, ConnectFailure& failure) {
+MYSQL* connectOnce(const TDbParams& params, bool tls, bool verify, ConnectFailure& failure) {
     // mysql_init is not thread-safe on its first call; the client calls it on one thread.
     MYSQL* handle = mysql_init(nullptr);
     if (handle == nullptr)
@@ -110,7 +113,7 @@ MYSQL* connectOnce(const TDbParams& params, bool tls, ConnectFailure& failure) {
     mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, TransparentCharset);
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &params.connectTimeoutSeconds);
     mysql_optionsv(handle, MYSQL_OPT_NONBLOCK, 0);
-    requestTls(handle, tls);
+    requestTls(handle, tls, verify);
     if (params.port != 0) {
         // "localhost" would otherwise mean the local socket and ignore the port.
         const unsigned tcp = MYSQL_PROTOCOL_TCP;
@@ -191,20 +194,69 @@ DbConnection::~DbConnection() {
     disconnect();
 }
 
+namespace {
+
+QString serverName(const TDbParams& params) {
+    return QString::fromLatin1(params.host) + u':' + QString::number(params.port);
+}
+
+[[noreturn]] void refuseLessThanBefore(const TDbParams& params, TlsHistory history,
+                                       const QString& detail) {
+    const QString seen = history == TlsHistory::Verified
+                             ? QStringLiteral("its certificate vouched for by an authority")
+                             : QStringLiteral("encrypted");
+    throw DatabaseError(QStringLiteral("The server %1 has always been reached %2, and this "
+                                       "connection would not be: it was not made, since someone "
+                                       "on the way may be posing as the server (%3)")
+                            .arg(serverName(params), seen, detail));
+}
+
+// A connection as a server that has never encrypted one is reached: checked TLS where a system
+// authority vouches for its certificate, else TLS unchecked, else plain where its TLS fails (no
+// protocol in common, say). `verified` says whether the certificate was checked.
+MYSQL* connectFirstTime(const TDbParams& params, ConnectFailure& failure, bool& verified) {
+    verified = true;
+    MYSQL* handle = connectOnce(params, true, true, failure);
+    if (handle != nullptr || failure.code != CR_SSL_CONNECTION_ERROR)
+        return handle;
+    verified = false;
+    ConnectFailure unchecked;
+    handle = connectOnce(params, true, false, unchecked);
+    if (handle != nullptr || unchecked.code != CR_SSL_CONNECTION_ERROR) {
+        failure = unchecked;
+        return handle;
+    }
+    // If the plain connection is refused too, the TLS failure is what the user should see.
+    ConnectFailure plain;
+    return connectOnce(params, false, false, plain);
+}
+
+} // namespace
+
 void DbConnection::connect(const TDbParams& params) {
     disconnect();
     const OperationSpan operation;
+    const TlsHistory history = RememberedTls(params.host, params.port);
     ConnectFailure failure;
-    MYSQL* handle = connectOnce(params, true, failure);
-    if (handle == nullptr && failure.code == CR_SSL_CONNECTION_ERROR) {
-        // The server offered TLS and the handshake failed (no protocol or cipher in common, an
-        // unusable certificate): a plain connection may still be allowed. If it is refused too,
-        // the TLS failure is what the user should see.
-        ConnectFailure plainFailure;
-        handle = connectOnce(params, false, plainFailure);
-    }
-    if (handle == nullptr)
+    bool verified = history == TlsHistory::Verified;
+    MYSQL* handle = history == TlsHistory::Unknown ? connectFirstTime(params, failure, verified)
+                                                   : connectOnce(params, true, verified, failure);
+    if (handle == nullptr) {
+        if (history != TlsHistory::Unknown && failure.code == CR_SSL_CONNECTION_ERROR)
+            refuseLessThanBefore(params, history, failure.message);
         throw DatabaseError(failure.message);
+    }
+    const bool encrypted = mysql_get_ssl_cipher(handle) != nullptr;
+    if (history != TlsHistory::Unknown && !encrypted) {
+        // The server's greeting no longer offers TLS: nothing but the login has gone out, and
+        // that only as the shared account's scrambled password.
+        shutDownSocket(handle);
+        mysql_close(handle);
+        refuseLessThanBefore(params, history, QStringLiteral("the server offered no TLS"));
+    }
+    if (encrypted)
+        RememberTls(params.host, params.port,
+                    verified ? TlsHistory::Verified : TlsHistory::Encrypted);
     handle_ = handle;
     broken_ = false;
     sessionKnown_ = false;
@@ -289,22 +341,24 @@ void DbConnection::learnSession() const {
     // character set the bytes are in. The handshake asked for latin1, which takes every byte as
     // it is, but a server's init_connect runs after the handshake and may change either: ask the
     // session itself, once, before the first value is put into a statement.
-    static const QByteArray sql("SELECT @@SESSION.sql_mode, @@SESSION.character_set_client, "
-                                "@@SESSION.character_set_connection");
+    static const QByteArray sql("SHOW SESSION VARIABLES WHERE Variable_name IN ('sql_mode', "
+                                "'character_set_client', 'character_set_connection')");
     auto* self = const_cast<DbConnection*>(this);
     self->runStatement(sql);
     MYSQL_RES* result = self->storeResult();
     if (result == nullptr)
         throwConnectorError(handle_);
-    QList<QByteArray> values;
-    if (MYSQL_ROW row = mysql_fetch_row(result); row != nullptr && mysql_num_fields(result) >= 3)
-        for (int i = 0; i < 3; ++i)
-            values << QByteArray(row[i] != nullptr ? row[i] : "");
+    QMap<QByteArray, QByteArray> values;
+    const bool nameAndValue = mysql_num_fields(result) >= 2;
+    while (MYSQL_ROW row = nameAndValue ? mysql_fetch_row(result) : nullptr)
+        if (row[0] != nullptr)
+            values.insert(QByteArray(row[0]).toLower(), row[1] != nullptr ? row[1] : "");
     mysql_free_result(result);
-    if (values.size() < 3)
+    if (!nameAndValue)
         throw DatabaseError(QStringLiteral("The server's reply has fewer columns than asked for"));
-    noBackslashEscapes_ = values[0].split(',').contains("NO_BACKSLASH_ESCAPES");
-    if (values[1] != TransparentCharset || values[2] != TransparentCharset) {
+    noBackslashEscapes_ = values.value("sql_mode").split(',').contains("NO_BACKSLASH_ESCAPES");
+    if (values.value("character_set_client") != TransparentCharset ||
+        values.value("character_set_connection") != TransparentCharset) {
         // A multi-byte set would read an escaped quote's backslash as part of a character, and
         // any other set would convert the bytes: back to latin1 for this session.
         static const QByteArray setNames = QByteArray("SET NAMES ") + TransparentCharset;

@@ -1,0 +1,22 @@
+// Which servers have spoken TLS to this user's client: a later connection to them never goes
+// without it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What the client has seen of a server (host and port) so far. Once a server has encrypted a
+// connection, one that is not encrypted is someone on the way taking TLS away, as browsers treat
+// a site that has used HTTPS; once a system authority has vouched for its certificate, one it
+// does not vouch for is someone posing as the server.
+enum class TlsHistory { Unknown, Encrypted, Verified };
+
+TlsHistory RememberedTls(const QByteArray& host, unsigned port);
+// Raises what is remembered of the server to `seen`; never lowers it.
+void RememberTls(const QByteArray& host, unsigned port, TlsHistory seen);
+
+// The file that keeps it: per user, beside the user's other settings of the client
+// (QStandardPaths' application configuration folder), never in the settings file the client
+// shares with other clients. Tests point it elsewhere.
+QString TlsMemoryFile();
+void SetTlsMemoryFile(const QString& path);
