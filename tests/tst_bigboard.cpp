@@ -124,7 +124,7 @@ class TestBigBoard : public QObject {
         server.exec("ALTER TABLE gamers.games MODIFY description LONGTEXT");
         const auto restore = qScopeGuard([this] {
             server.reset();
-            server.exec("ALTER TABLE gamers.games MODIFY description TEXT");
+            server.exec("ALTER TABLE gamers.games MODIFY description TEXT NOT NULL");
         });
         server.exec("INSERT INTO gamers.games (gamename, user_id, ports, description, enabled) "
                     "VALUES ('Huge', " +

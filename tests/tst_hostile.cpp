@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocument>
 #include <memory>
@@ -487,6 +488,121 @@ class TestHostile : public QObject {
         verifyTablesIntact(1, 1);
     }
 
+    // --- What other clients stored -------------------------------------------------------
+
+    // Invisible formatting characters in another user's texts are written out wherever a text
+    // is shown, so that no name or IP address can pass for another; a change the user did not
+    // make sends them back as they were.
+    void formattingCharactersAreShownNotApplied_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << QStringLiteral("Counter-Strike 1.6\u202Eexe.")
+                                                << QStringLiteral("Counter-Strike 1.6<U+202E>exe.");
+        QTest::newRow("IP address reordered")
+            << QStringLiteral("\u202E4.3.2.1\u202C") << QStringLiteral("<U+202E>4.3.2.1<U+202C>");
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("\u2067a\u2069\u200Eb\u200F\u061C")
+            << QStringLiteral("<U+2067>a<U+2069><U+200E>b<U+200F><U+061C>");
+        QTest::newRow("zero-width look-alike")
+            << QStringLiteral("Do\u200Bom\u200C\u200D\u2060")
+            << QStringLiteral("Do<U+200B>om<U+200C><U+200D><U+2060>");
+        QTest::newRow("byte order mark and soft hyphen")
+            << QStringLiteral("\uFEFFQua\u00ADke") << QStringLiteral("<U+FEFF>Qua<U+00AD>ke");
+        QTest::newRow("tag beyond the 16-bit range")
+            << (QStringLiteral("x") + QString::fromUcs4(U"\U000E0041"))
+            << QStringLiteral("x<U+E0041>");
+        QTest::newRow("visible neighbours kept")
+            << QStringLiteral("Ж\u00A0\u2028😀") << QStringLiteral("Ж\u00A0\u2028😀");
+    }
+    void formattingCharactersAreShownNotApplied() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const QByteArray bytes = ToUtf8(stored);
+        // Another user's address that would read as 1.2.3.4.
+        server.exec("UPDATE gamers.users SET ip = 0x" +
+                    ToUtf8(QStringLiteral("\u202E4.3.2.1")).toHex() +
+                    " WHERE id = " + QByteArray::number(vasya));
+        server.addGame(vasya, bytes, bytes, bytes, 1);
+
+        auto main = mainWindow();
+        click(*main, "SpeedButton1");
+        QCOMPARE(captions(*main), QStringList({shown}));
+        clickItem(*main, 0);
+        for (const char* field : {"EdGame", "EdPorts", "DescMemo"})
+            QCOMPARE(text(*main, field), shown);
+        QCOMPARE(text(*main, "EdIP"), QStringLiteral("<U+202E>4.3.2.1"));
+
+        auto mine = myGames();
+        click(*mine, "Button1");
+        QCOMPARE(captions(*mine), QStringList({shown}));
+        clickItem(*mine, 0);
+        for (const char* field : {"EdGame", "EdPorts", "DescMemo"})
+            QCOMPARE(text(*mine, field), shown);
+        // Changed only where the user typed.
+        type(*mine, "EdPorts", QStringLiteral("27015"));
+        click(*mine, "Button4");
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
+        QCOMPARE(lastGame(), QList<QByteArray>({bytes, "27015", bytes, "1"}));
+    }
+
+    // A description another client stored with other line ends than CR LF: a change that leaves
+    // it alone sends it back byte for byte; lines the user types end in CR LF.
+    void lineEndsOfOtherClientsComeBackAsTheyWere_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("LF") << QByteArray("first\nsecond\n");
+        QTest::newRow("lone CR") << QByteArray("first\rsecond");
+        QTest::newRow("LF CR") << QByteArray("first\n\rsecond");
+        QTest::newRow("CR CR LF") << QByteArray("first\r\r\nsecond");
+        QTest::newRow("all of them") << QByteArray("a\r\nb\nc\rd\n\re\r\n");
+        QTest::newRow("not valid UTF-8") << QByteArray("a\xC3\x28\nb\xFF");
+    }
+    void lineEndsOfOtherClientsComeBackAsTheyWere() {
+        QFETCH(QByteArray, stored);
+        server.addGame(vasya, "game", "1", stored, 0);
+        auto main = mainWindow();
+        auto mine = myGames();
+        click(*mine, "Button1");
+        clickItem(*mine, 0);
+        click(*mine, "Button4");
+        QCOMPARE(lastGame(), QList<QByteArray>({"game", "1", stored, "0"}));
+
+        // Another field changed: the description still as it was.
+        clickItem(*mine, 0);
+        type(*mine, "EdGame", QStringLiteral("renamed"));
+        click(*mine, "Button4");
+        QCOMPARE(lastGame(), QList<QByteArray>({"renamed", "1", stored, "0"}));
+
+        // Typed over: the user's lines end in CR LF.
+        clickItem(*mine, 0);
+        type(*mine, "DescMemo", QStringLiteral("one\ntwo\n"));
+        click(*mine, "Button4");
+        QCOMPARE(lastGame(), QList<QByteArray>({"renamed", "1", "one\r\ntwo\r\n", "0"}));
+        QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
+    }
+
+    // A description longer than the board's column (a server whose column holds more) is shown
+    // cut; writing the cut text back would lose the rest, so the change is refused.
+    void aTextShownCutIsNeverWrittenBack() {
+        server.exec("ALTER TABLE gamers.games MODIFY description MEDIUMTEXT");
+        const auto restore = qScopeGuard([this] {
+            server.reset();
+            server.exec("ALTER TABLE gamers.games MODIFY description TEXT NOT NULL");
+        });
+        const QByteArray longText(100 * 1024, 'd');
+        server.addGame(vasya, "game", "1", longText, 1);
+        auto main = mainWindow();
+        auto mine = myGames();
+        click(*mine, "Button1");
+        clickItem(*mine, 0);
+        QVERIFY(text(*mine, "DescMemo").endsWith(QStringLiteral(" […]")));
+        type(*mine, "EdGame", QStringLiteral("renamed"));
+        click(*mine, "Button4");
+        QCOMPARE(boxes->errors(),
+                 QStringList({QStringLiteral(
+                     "Текст этой игры слишком длинный, чтобы изменить его здесь.")}));
+        QCOMPARE(lastGame(), QList<QByteArray>({"game", "1", longText, "1"}));
+    }
+
     // --- Bytes from the server that are not valid UTF-8 ----------------------------------
 
     void invalidUtf8IsShownWithoutACrash_data() {
@@ -520,8 +636,9 @@ class TestHostile : public QObject {
         clickItem(*mine, 0);
         for (const char* field : {"EdGame", "EdPorts", "DescMemo"})
             QCOMPARE(text(*mine, field), shown);
+        // A change that leaves every field as shown writes the bytes back as they were.
+        click(*mine, "Button4");
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
-        // Only shown: nothing was written back.
         QCOMPARE(server.rows("SELECT gamename, ports, description FROM games"),
                  Rows({{bytes, bytes, bytes}}));
     }

@@ -1,7 +1,9 @@
 // The board's operations, each on the calling window's own connection.
 #include "core/board.h"
 
+#include "core/apperror.h"
 #include "core/codepage.h"
+#include "core/displaytext.h"
 
 namespace {
 
@@ -43,9 +45,9 @@ GameTexts::GameTexts(QByteArrayView ports, QByteArrayView description, QByteArra
     texts_ = PackedTexts<5>(texts);
 }
 
-QString GameTexts::shown(std::size_t i, QString (*decode)(QByteArrayView)) const {
-    QString text = decode(texts_.text(i));
-    if (cut_ & (1u << i))
+QString GameTexts::shown(Text which, QString (*decode)(QByteArrayView)) const {
+    QString text = VisibleFormatCharacters(decode(stored(which)));
+    if (cut(which))
         text += CutMark;
     return text;
 }
@@ -53,22 +55,22 @@ QString GameTexts::shown(std::size_t i, QString (*decode)(QByteArrayView)) const
 // The game's own texts are UTF-8; the login is in the code page. The main list shows the owner's
 // IP address decoded as UTF-8, like the game's own texts; My games in the code page.
 QString GameTexts::ports() const {
-    return shown(0, fromUtf8);
+    return shown(Text::Ports, fromUtf8);
 }
 QString GameTexts::description() const {
-    return shown(1, fromUtf8);
+    return shown(Text::Description, fromUtf8);
 }
 QString GameTexts::login() const {
-    return shown(3, fromCodePage);
+    return shown(Text::Login, fromCodePage);
 }
 QString GameTexts::gamename() const {
-    return shown(4, fromUtf8);
+    return shown(Text::GameName, fromUtf8);
 }
 QString cls::ip() const {
-    return shown(2, fromUtf8);
+    return shown(Text::Ip, fromUtf8);
 }
 QString cls2::ip() const {
-    return shown(2, fromCodePage);
+    return shown(Text::Ip, fromCodePage);
 }
 
 std::optional<TUserRow> FindUserRow(DbQuery& query, const QByteArray& login) {
@@ -136,6 +138,20 @@ QByteArray storedText(const QString& shown) {
     return ToUtf8(ToStoredLines(shown));
 }
 
+// Only the start of such a text was kept: writing it back would cut the stored text.
+const QString TextTooLongToChange =
+    QStringLiteral("Текст этой игры слишком длинный, чтобы изменить его здесь.");
+
+// The bytes "Изменить" sends for one of a game's texts.
+QByteArray textToSend(const cls2& game, GameTexts::Text which, const QString& shown,
+                      const QString& typed, QByteArray (*encode)(const QString&)) {
+    if (game.cut(which))
+        throw AppError(TextTooLongToChange);
+    if (typed == shown)
+        return game.stored(which).toByteArray();
+    return encode(typed);
+}
+
 } // namespace
 
 UserCheck CheckUser(const Link& link, const QString& login, const QString& password) {
@@ -195,11 +211,16 @@ void AddGame(const Link& link, std::int64_t userId, const QString& gameName, con
     link.query.execute();
 }
 
-void ChangeGame(const Link& link, std::int64_t gameId, const QString& gameName,
-                const QString& ports, const QString& description) {
+void ChangeGame(const Link& link, const cls2& game, const GameFields& shown,
+                const GameFields& typed) {
+    const QByteArray gameName =
+        textToSend(game, GameTexts::Text::GameName, shown.gameName, typed.gameName, ToUtf8);
+    const QByteArray ports =
+        textToSend(game, GameTexts::Text::Ports, shown.ports, typed.ports, ToUtf8);
+    const QByteArray description = textToSend(game, GameTexts::Text::Description, shown.description,
+                                              typed.description, storedText);
     auto session = open(link);
-    link.query.setSql(Sql::UpdateGame(link.connection, ToUtf8(gameName), ToUtf8(ports),
-                                      storedText(description), gameId));
+    link.query.setSql(Sql::UpdateGame(link.connection, gameName, ports, description, game.id));
     link.query.execute();
 }
 

@@ -64,9 +64,13 @@ class TextBudget {
 };
 
 // The five texts every game row carries, as stored (or their start, marked when cut; see
-// TextLimits), each decoded when read.
+// TextLimits), each decoded for display when read: invisible formatting characters written out
+// (see VisibleFormatCharacters). The stored bytes stay at hand, so that what the user did not
+// change goes back to the server exactly as it was read.
 class GameTexts {
   public:
+    enum class Text : std::uint8_t { Ports, Description, Ip, Login, GameName };
+
     GameTexts() = default;
     GameTexts(QByteArrayView ports, QByteArrayView description, QByteArrayView ip,
               QByteArrayView login, QByteArrayView gamename, TextBudget* budget = nullptr);
@@ -77,13 +81,19 @@ class GameTexts {
     QString gamename() const;
     // Whether a text was too long to keep whole; it then ends in a visible mark.
     bool cut() const noexcept { return cut_ != 0; }
+    bool cut(Text text) const noexcept { return (cut_ & bit(text)) != 0; }
+    // The bytes read from the server (only their start, when cut).
+    QByteArrayView stored(Text text) const { return texts_.text(static_cast<std::size_t>(text)); }
 
   protected:
-    QByteArrayView storedIp() const { return texts_.text(2); }
     // The text decoded by `decode`, with the mark when it was cut.
-    QString shown(std::size_t i, QString (*decode)(QByteArrayView)) const;
+    QString shown(Text text, QString (*decode)(QByteArrayView)) const;
 
   private:
+    static constexpr std::uint8_t bit(Text text) noexcept {
+        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(text));
+    }
+
     PackedTexts<5> texts_;
     std::uint8_t cut_ = 0; // bit i: text i was cut
 };
@@ -170,8 +180,23 @@ ProfileUpdate UpdateProfile(const Link& link, std::int64_t userId, const QString
 // always inactive.
 void AddGame(const Link& link, std::int64_t userId, const QString& gameName, const QString& ports,
              const QString& description);
-void ChangeGame(const Link& link, std::int64_t gameId, const QString& gameName,
-                const QString& ports, const QString& description);
+
+// A game's three texts as its fields in My games hold them.
+struct GameFields {
+    QString gameName;
+    QString ports;
+    QString description; // line breaks as LF
+
+    bool operator==(const GameFields&) const = default;
+};
+
+// Writes the user's change of `game`. A text whose field still holds what it showed when the game
+// was selected (`shown`) goes back as the bytes that were read, so that another client's line
+// ends, bytes that are not valid UTF-8 and formatting characters survive a change the user did
+// not make; a changed text is sent as typed, its lines ending in CR LF. A text that was too long
+// to keep whole cannot be changed here: AppError, and nothing is written.
+void ChangeGame(const Link& link, const cls2& game, const GameFields& shown,
+                const GameFields& typed);
 void DeleteGame(const Link& link, std::int64_t gameId);
 void SetGameEnabled(const Link& link, std::int64_t gameId, bool enabled);
 

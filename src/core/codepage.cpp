@@ -5,9 +5,9 @@
 #include <qt_windows.h>
 #include <string>
 #else
-#include <QStringDecoder>
 #include <QStringEncoder>
 #endif
+#include <QStringDecoder>
 
 #ifdef Q_OS_WIN
 // Qt for Windows is built without ICU and so has no Windows-1251 converter; the Windows API has
@@ -83,7 +83,12 @@ QByteArray ToUtf8(const QString& text) {
 }
 
 QString FromUtf8(QByteArrayView bytes) {
-    return QString::fromUtf8(bytes);
+    // A byte order mark at the start is a character of the text like any other: dropped, it
+    // would let "\uFEFFDoom" pass for "Doom".
+    thread_local QStringDecoder utf8(QStringDecoder::Utf8,
+                                     QStringConverter::Flag::Stateless |
+                                         QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 QString FromStoredLines(const QString& stored) {

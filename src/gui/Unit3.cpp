@@ -170,6 +170,7 @@ void TForm3::select() {
     ui->EdPorts->setText(record->ports());
     ui->EdGame->setText(record->gamename());
     ui->DescMemo->setPlainText(FromStoredLines(record->description()));
+    shownWhenSelected_ = fields();
     ui->CheckBox1->setChecked(record->enabled != 0);
     ui->ListView1->setFocus();
 }
@@ -196,38 +197,40 @@ void TForm3::Button2Click() {
     Guarded([this] { addGame(); });
 }
 
+Board::GameFields TForm3::fields() const {
+    return {ui->EdGame->text(), ui->EdPorts->text(), memoText(ui->DescMemo)};
+}
+
 void TForm3::addGame() {
-    const QString name = ui->EdGame->text();
-    const QString ports = ui->EdPorts->text();
-    const QString description = memoText(ui->DescMemo);
-    if (name.isEmpty() || ports.isEmpty() || description.isEmpty()) {
+    const Board::GameFields game = fields();
+    if (game.gameName.isEmpty() || game.ports.isEmpty() || game.description.isEmpty()) {
         ShowMessage(Texts::NotEnoughInformation);
         return;
     }
-    Board::AddGame(link(), MyUserId, name, ports, description);
+    Board::AddGame(link(), MyUserId, game.gameName, game.ports, game.description);
     fetch();
 }
 
-void TForm3::onSelectedGame(
-    const std::function<void(const Board::Link&, std::int64_t id)>& command) {
+void TForm3::onSelectedGame(const std::function<void(const Board::Link&, const cls2&)>& command) {
     const cls2* game = games_->record(selectedIndex());
     if (game == nullptr)
         return;
-    command(link(), game->id);
+    command(link(), *game);
     fetch();
 }
 
 void TForm3::Button3Click() {
-    Guarded([this] { onSelectedGame(Board::DeleteGame); });
+    Guarded([this] {
+        onSelectedGame(
+            [](const Board::Link& link, const cls2& game) { Board::DeleteGame(link, game.id); });
+    });
 }
 
 void TForm3::Button4Click() {
     Guarded([this] {
-        const QString name = ui->EdGame->text();
-        const QString ports = ui->EdPorts->text();
-        const QString description = memoText(ui->DescMemo);
-        onSelectedGame([&](const Board::Link& link, std::int64_t id) {
-            Board::ChangeGame(link, id, name, ports, description);
+        const Board::GameFields typed = fields();
+        onSelectedGame([&](const Board::Link& link, const cls2& game) {
+            Board::ChangeGame(link, game, shownWhenSelected_, typed);
         });
     });
 }

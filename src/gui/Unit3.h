@@ -53,7 +53,9 @@ class TForm3 final : public QWidget {
     void activate();
     void addGame();
     // Runs a command on the selected game, then fetches the list again.
-    void onSelectedGame(const std::function<void(const Board::Link&, std::int64_t id)>& command);
+    void onSelectedGame(const std::function<void(const Board::Link&, const cls2&)>& command);
+    // The game's texts as the fields hold them now.
+    Board::GameFields fields() const;
     Board::Link link();
     void connectControls();
     void setGameControlsEnabled(bool enabled);
@@ -67,4 +69,7 @@ class TForm3 final : public QWidget {
     std::int64_t MyUserId = 0;
     // The item last selected; invalid once the list is emptied.
     QPersistentModelIndex SelectedGame;
+    // What the fields showed when the selected game was last selected: what still matches goes
+    // back to the server as it was read.
+    Board::GameFields shownWhenSelected_;
 };
