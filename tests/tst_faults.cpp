@@ -455,6 +455,29 @@ class TestFaults : public QObject {
         click(*options, "Cancel_BTN");
     }
 
+    // A server without TLS costs a checked TLS attempt once; after that each operation makes
+    // one connection, which still takes TLS should the server start offering it.
+    void aServerWithoutTlsIsReachedWithOneConnection() {
+        QTemporaryDir memory;
+        SetTlsMemoryFile(memory.filePath(QStringLiteral("tls-servers.ini")));
+        sampleData();
+        const auto port = static_cast<quint16>(server->host().section(u':', 1).toUInt());
+        const auto path = StandInServer::tampering(port);
+        options->show();
+        type(*options, "EdHost", path->host());
+        type(*options, "EdLogin", QStringLiteral("vasya"));
+        type(*options, "EdPasswd", QStringLiteral("secret"));
+        for (int check = 0; check < 3; ++check) {
+            const int connectionsBefore = path->connections();
+            click(*options, "Prov_btn");
+            QCOMPARE(boxes->messages(), QStringList({"OK"}));
+            boxes->clear();
+            if (check > 0)
+                QCOMPARE(path->connections(), connectionsBefore + 1);
+        }
+        click(*options, "Cancel_BTN");
+    }
+
     void aThousandOperationsLeaveNoConnectionAndNoMemoryBehind();
 };
 

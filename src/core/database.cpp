@@ -237,26 +237,34 @@ void DbConnection::connect(const TDbParams& params) {
     disconnect();
     const OperationSpan operation;
     const TlsHistory history = RememberedTls(params.host, params.port);
+    // Whether this connection must be at least as safe as the earlier ones were.
+    const bool mustEncrypt = history >= TlsHistory::Encrypted;
     ConnectFailure failure;
     bool verified = history == TlsHistory::Verified;
     MYSQL* handle = history == TlsHistory::Unknown ? connectFirstTime(params, failure, verified)
                                                    : connectOnce(params, true, verified, failure);
+    // A server that has only been reached in plain text and now fails its TLS handshake (no
+    // protocol in common, say) is reached as before.
+    if (handle == nullptr && history == TlsHistory::Plain &&
+        failure.code == CR_SSL_CONNECTION_ERROR)
+        handle = connectOnce(params, false, false, failure);
     if (handle == nullptr) {
-        if (history != TlsHistory::Unknown && failure.code == CR_SSL_CONNECTION_ERROR)
+        if (mustEncrypt && failure.code == CR_SSL_CONNECTION_ERROR)
             refuseLessThanBefore(params, history, failure.message);
         throw DatabaseError(failure.message);
     }
     const bool encrypted = mysql_get_ssl_cipher(handle) != nullptr;
-    if (history != TlsHistory::Unknown && !encrypted) {
+    if (mustEncrypt && !encrypted) {
         // The server's greeting no longer offers TLS: nothing but the login has gone out, and
         // that only as the shared account's scrambled password.
         shutDownSocket(handle);
         mysql_close(handle);
         refuseLessThanBefore(params, history, QStringLiteral("the server offered no TLS"));
     }
-    if (encrypted)
-        RememberTls(params.host, params.port,
-                    verified ? TlsHistory::Verified : TlsHistory::Encrypted);
+    RememberTls(params.host, params.port,
+                !encrypted ? TlsHistory::Plain
+                : verified ? TlsHistory::Verified
+                           : TlsHistory::Encrypted);
     handle_ = handle;
     broken_ = false;
     sessionKnown_ = false;

@@ -19,7 +19,17 @@ QString key(const QByteArray& host, unsigned port) {
 }
 
 const char* nameOf(TlsHistory history) {
-    return history == TlsHistory::Verified ? "verified" : "encrypted";
+    switch (history) {
+    case TlsHistory::Verified:
+        return "verified";
+    case TlsHistory::Encrypted:
+        return "encrypted";
+    case TlsHistory::Plain:
+        return "plain";
+    case TlsHistory::Unknown:
+        break;
+    }
+    return "";
 }
 
 } // namespace
@@ -38,10 +48,9 @@ void SetTlsMemoryFile(const QString& path) {
 TlsHistory RememberedTls(const QByteArray& host, unsigned port) {
     const QSettings memory(TlsMemoryFile(), QSettings::IniFormat);
     const QString seen = memory.value(key(host, port)).toString();
-    if (seen == QLatin1String(nameOf(TlsHistory::Verified)))
-        return TlsHistory::Verified;
-    if (seen == QLatin1String(nameOf(TlsHistory::Encrypted)))
-        return TlsHistory::Encrypted;
+    for (TlsHistory history : {TlsHistory::Verified, TlsHistory::Encrypted, TlsHistory::Plain})
+        if (seen == QLatin1String(nameOf(history)))
+            return history;
     return TlsHistory::Unknown;
 }
 

@@ -8,8 +8,10 @@
 // What the client has seen of a server (host and port) so far. Once a server has encrypted a
 // connection, one that is not encrypted is someone on the way taking TLS away, as browsers treat
 // a site that has used HTTPS; once a system authority has vouched for its certificate, one it
-// does not vouch for is someone posing as the server.
-enum class TlsHistory { Unknown, Encrypted, Verified };
+// does not vouch for is someone posing as the server. A server that offered no TLS is reached
+// with one attempt that takes TLS when offered, instead of trying a checked TLS connection
+// first every time.
+enum class TlsHistory { Unknown, Plain, Encrypted, Verified };
 
 TlsHistory RememberedTls(const QByteArray& host, unsigned port);
 // Raises what is remembered of the server to `seen`; never lowers it.
