@@ -28,6 +28,20 @@ qint64 peakMiB() {
     return -1;
 }
 
+// The sanitizer build pads every block and keeps freed memory in quarantine: its peaks say
+// nothing of the client's, so the bounds are checked in the other builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PeaksAreTheClients = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PeaksAreTheClients = false;
+#else
+constexpr bool PeaksAreTheClients = true;
+#endif
+#else
+constexpr bool PeaksAreTheClients = true;
+#endif
+
 } // namespace
 
 class TestBigBoard : public QObject {
@@ -75,7 +89,7 @@ class TestBigBoard : public QObject {
         const qint64 grown = peakMiB() - before;
         qInfo("peak grew by %lld MiB", grown);
         // Both lists whole would be 384 MiB; each keeps 64 MiB and 1 KiB a game after that.
-        QVERIFY2(grown < 200, qPrintable(QString::number(grown)));
+        QVERIFY2(!PeaksAreTheClients || grown < 200, qPrintable(QString::number(grown)));
 
         clickItem(main, 0);
         QCOMPARE(text(main, "DescMemo"), QString(65535, u'x'));
@@ -114,7 +128,7 @@ class TestBigBoard : public QObject {
         QCOMPARE(list(main)->model()->rowCount(), Games);
         qInfo("%lld ms, longest gap %lld ms, peak %lld MiB", clock.elapsed(), longestGap,
               peakMiB());
-        QVERIFY2(peakMiB() < 256, qPrintable(QString::number(peakMiB())));
+        QVERIFY2(!PeaksAreTheClients || peakMiB() < 256, qPrintable(QString::number(peakMiB())));
         QVERIFY(boxes->errors().isEmpty());
     }
 
