@@ -5,6 +5,7 @@
 #include "gui/Unit1.h"
 #include "gui/desktopnotifications.h"
 #include "gui/trayicon.h"
+#include "gui/traywatcher.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 using Reason = QSystemTrayIcon::ActivationReason;
@@ -43,10 +45,39 @@ class RecordingNotificationService : public QObject {
 class TestTray : public QObject {
     Q_OBJECT
     std::unique_ptr<ClientFixture> fixture;
+    std::unique_ptr<QProcess> bus;
+
+    // A session bus of the test's own that starts no services on demand: only what the test
+    // registers serves. Its address, or nothing where dbus-daemon is missing.
+    QString startPrivateBus() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return {};
+        QFile config(fixture->dir.file("bus.conf"));
+        if (!config.open(QIODevice::WriteOnly))
+            return {};
+        config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                     "<auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/>"
+                     "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>");
+        config.close();
+        bus = std::make_unique<QProcess>();
+        bus->start(daemon, {"--config-file=" + config.fileName(), "--nofork", "--nopidfile",
+                            "--print-address=1"});
+        if (!bus->waitForReadyRead(10000))
+            qFatal("the private bus did not start");
+        return QString::fromLatin1(bus->readLine().trimmed());
+    }
 
   private slots:
     void init() { fixture = std::make_unique<ClientFixture>(); }
-    void cleanup() { fixture.reset(); }
+    void cleanup() {
+        if (bus) {
+            bus->terminate();
+            bus->waitForFinished(5000);
+            bus.reset();
+        }
+        fixture.reset();
+    }
 
     void activations_data() {
         constexpr int none = TrayActivationMap::NoMessage;
@@ -121,27 +152,41 @@ class TestTray : public QObject {
         QVERIFY(!n5->isChecked());
     }
 
+    // A watcher that holds its name but never answers (a hung panel) costs the probe's time-out
+    // instead of Qt's 25-second blocking calls; one that answers, or none at all, leaves the
+    // choice to Qt.
+    void aSilentStatusNotifierWatcherIsNoTray() {
+        const QString address = startPrivateBus();
+        if (address.isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        QVERIFY(StatusNotifierWatcherAnswers(address, 500)); // no watcher
+
+        QDBusConnection watcherSide = QDBusConnection::connectToBus(address, "watcher");
+        const auto leave = qScopeGuard([] { QDBusConnection::disconnectFromBus("watcher"); });
+        // An object whose thread never runs: calls reach it and are never answered.
+        QThread hung;
+        QObject silent;
+        silent.moveToThread(&hung);
+        QVERIFY(watcherSide.registerObject("/StatusNotifierWatcher", &silent,
+                                           QDBusConnection::ExportAllContents));
+        QVERIFY(watcherSide.registerService("org.kde.StatusNotifierWatcher"));
+        QVERIFY(!StatusNotifierWatcherAnswers(address, 500));
+
+        // Running, it answers (an error for the property it lacks is an answer too).
+        hung.start();
+        const auto stop = qScopeGuard([&] {
+            hung.quit();
+            hung.wait();
+        });
+        QVERIFY(StatusNotifierWatcherAnswers(address, 5000));
+        watcherSide.unregisterObject("/StatusNotifierWatcher");
+    }
+
     // The notification as the service receives it, over a real bus of the test's own.
     void aNotificationOnThePrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
+        const QString address = startPrivateBus();
+        if (address.isEmpty())
             QSKIP("dbus-daemon is not installed");
-        // A session bus that starts no services on demand: only what the test registers serves.
-        QFile config(fixture->dir.file("bus.conf"));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                     "<auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/>"
-                     "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>");
-        config.close();
-        QProcess bus;
-        bus.start(daemon, {"--config-file=" + config.fileName(), "--nofork", "--nopidfile",
-                           "--print-address=1"});
-        QVERIFY(bus.waitForReadyRead(10000));
-        const QString address = QString::fromLatin1(bus.readLine().trimmed());
-        const auto stopBus = qScopeGuard([&] {
-            bus.terminate();
-            bus.waitForFinished(5000);
-        });
         RecordingNotificationService service;
         {
             DesktopNotifications notifications(address);

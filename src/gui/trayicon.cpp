@@ -2,6 +2,7 @@
 #include "gui/trayicon.h"
 
 #include "gui/desktopnotifications.h"
+#include "gui/traywatcher.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -40,8 +41,15 @@ QtTrayArea::~QtTrayArea() {
     delete icon_;
 }
 
+bool QtTrayArea::watcherAnswers() const {
+    // Asked once, as Qt asks once.
+    if (!watcherAnswers_)
+        watcherAnswers_ = StatusNotifierWatcherAnswers();
+    return *watcherAnswers_;
+}
+
 bool QtTrayArea::available() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return watcherAnswers() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void QtTrayArea::setMenu(QMenu* menu) {
@@ -73,6 +81,9 @@ void QtTrayArea::createIcon() {
 }
 
 bool QtTrayArea::addIcon(int id, const QIcon& icon) {
+    // Qt's icon would ask a silent watcher itself, and wait for it.
+    if (!watcherAnswers())
+        return false;
     // Adding again (the client does so at every hide) keeps the one icon.
     if (icon_ == nullptr)
         createIcon();

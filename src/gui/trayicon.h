@@ -8,6 +8,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class DesktopNotifications;
@@ -79,7 +80,10 @@ class QtTrayArea : public TrayArea {
 
   private:
     void createIcon();
+    // Whether the desktop's StatusNotifierWatcher, if any, answers (see traywatcher.h).
+    bool watcherAnswers() const;
 
+    mutable std::optional<bool> watcherAnswers_;
     QSystemTrayIcon* icon_ = nullptr;
     int id_ = 0;
     QPointer<QMenu> menu_;
