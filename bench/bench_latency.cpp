@@ -137,15 +137,27 @@ class Samples {
         if (proxy_)
             proxy_->resetRoundTrips();
         QElapsedTimer clock;
+        // Looked for by a timer, which also fires inside the operation's own waits: the window
+        // shows while its list is still being filled.
+        double shownAtMs = -1;
+        QTimer lookForWindow;
+        lookForWindow.setInterval(1);
+        QObject::connect(&lookForWindow, &QTimer::timeout, [&] {
+            if (shownAtMs < 0 && shown && shown())
+                shownAtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        });
         heartbeat->begin();
         clock.start();
+        if (shown)
+            lookForWindow.start();
         act();
-        if (shown) {
-            waitUntil(shown, ResultTimeoutMs);
-            shownMs_ += static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        }
         const bool finished = waitUntil(done, ResultTimeoutMs);
         const double resultMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (shown) {
+            waitUntil([&] { return shownAtMs >= 0; }, ResultTimeoutMs);
+            lookForWindow.stop();
+            shownMs_ += shownAtMs;
+        }
         longestGapMs_ = std::max(longestGapMs_, heartbeat->longestMs());
         state_.SetIterationTime(resultMs / 1000);
         resultMs_ += resultMs;

@@ -165,16 +165,17 @@ class TestTray : public QObject {
         const auto leave = qScopeGuard([] { QDBusConnection::disconnectFromBus("watcher"); });
         // An object whose thread never runs: calls reach it and are never answered.
         QThread hung;
-        QObject silent;
-        silent.moveToThread(&hung);
-        QVERIFY(watcherSide.registerObject("/StatusNotifierWatcher", &silent,
+        auto* silent = new QObject; // deleted in its thread, as it ends
+        QVERIFY(watcherSide.registerObject("/StatusNotifierWatcher", silent,
                                            QDBusConnection::ExportAllContents));
+        silent->moveToThread(&hung); // with what the bus gave it
         QVERIFY(watcherSide.registerService("org.kde.StatusNotifierWatcher"));
         QVERIFY(!StatusNotifierWatcherAnswers(address, 500));
 
         // Running, it answers (an error for the property it lacks is an answer too).
         hung.start();
         const auto stop = qScopeGuard([&] {
+            silent->deleteLater();
             hung.quit();
             hung.wait();
         });
