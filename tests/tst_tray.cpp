@@ -201,6 +201,11 @@ class TestTray : public QObject {
             QIcon icon(QStringLiteral(":/icons/kvgames.png"));
             QVERIFY(notifications.notify({"Игры KV", "Активных игр:3", icon, 3000}));
             QTRY_COMPARE(service.calls.size(), 1);
+            // The next count replaces it: the id the service gave it goes along.
+            QTRY_COMPARE(notifications.shownId(), 1u);
+            QVERIFY(notifications.notify({"Игры KV", "Активных игр:4", icon, 3000}));
+            QTRY_COMPARE(service.calls.size(), 2);
+            QCOMPARE(service.calls.last().arguments().at(1).toUInt(), 1u);
         }
         QDBusConnection::disconnectFromBus("service");
         const QList<QVariant> args = service.calls.first().arguments();

@@ -9,6 +9,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QImage>
 
@@ -86,10 +88,21 @@ bool DesktopNotifications::notify(const Notification& notification) {
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << 0u << QString::fromLatin1(IconName)
+    // Each count replaces the last one while the desktop still shows it, so that a desktop's
+    // list holds one notification of the client's, not one per tick.
+    call << QCoreApplication::applicationName() << *shownId_ << QString::fromLatin1(IconName)
          << notification.title << notification.text << QStringList() << hints
          << notification.timeoutMs;
-    return busOf(connectionName_).send(call);
+    const QDBusPendingCall pending = busOf(connectionName_).asyncCall(call);
+    auto* answer = new QDBusPendingCallWatcher(pending);
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished,
+                     [shownId = shownId_](QDBusPendingCallWatcher* watcher) {
+                         const QDBusPendingReply<uint> reply = *watcher;
+                         if (reply.isValid())
+                             *shownId = reply.value();
+                         watcher->deleteLater();
+                     });
+    return !pending.isError();
 }
 
 #else // A platform without D-Bus: the tray's own balloon stands in.

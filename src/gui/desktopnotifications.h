@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <memory>
 
 // Sends notifications to the desktop's notification service (GNOME Shell, Plasma,
 // xfce4-notifyd, dunst, ...), where the platform has a session bus.
@@ -31,7 +32,12 @@ class DesktopNotifications {
     bool available() const;
     // Sends the notification without waiting for the service's answer.
     bool notify(const Notification& notification);
+    // The id the service gave the last notification, once it has answered; 0 before.
+    unsigned shownId() const { return *shownId_; }
 
   private:
     QString connectionName_;
+    // The id the service gave the last notification (0: none yet). Shared with the answer still
+    // on its way, which may arrive after this object is gone.
+    std::shared_ptr<unsigned> shownId_ = std::make_shared<unsigned>(0);
 };
