@@ -32,6 +32,19 @@ QFileInfo nearestThere(const QString& folder) {
     return info;
 }
 
+// Names the file that stands where the folder, or one above it, should be.
+void refuseFileInTheWay(const QString& folder) {
+    const QFileInfo there = nearestThere(folder);
+    if (!there.exists() || there.isDir())
+        return;
+    const QString notAFolder = QStringLiteral("is not a folder");
+    throwFolderError(InOutError::InvalidFilename, folder,
+                     there == QFileInfo(folder)
+                         ? notAFolder
+                         : QStringLiteral("cannot be made: %1 %2")
+                               .arg(nativeName(there.filePath()), notAFolder));
+}
+
 // The code for the failed call just made; Qt may have cleaned up after it without an error.
 int lastErrorCode() {
     const int err = LastSystemError();
@@ -93,15 +106,7 @@ void EnterFolder(const QString& folder) {
         throw InOutError(InOutError::FileNotFound,
                          QStringLiteral("%1: the user's own folder is unknown")
                              .arg(InOutError::textFor(InOutError::FileNotFound)));
-    const QFileInfo there = nearestThere(folder);
-    if (there.exists() && !there.isDir()) {
-        const QString notAFolder = QStringLiteral("is not a folder");
-        throwFolderError(InOutError::InvalidFilename, folder,
-                         there == QFileInfo(folder)
-                             ? notAFolder
-                             : QStringLiteral("cannot be made: %1 %2")
-                                   .arg(nativeName(there.filePath()), notAFolder));
-    }
+    refuseFileInTheWay(folder);
     ClearSystemError();
     if (!makeFolder(folder))
         throwFolderError(lastErrorCode(), folder, QStringLiteral("cannot be made"));
