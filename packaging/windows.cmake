@@ -42,18 +42,14 @@ set(CPACK_NSIS_MUI_UNIICON ${CMAKE_CURRENT_SOURCE_DIR}/kvgames.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME "${CMAKE_INSTALL_BINDIR}\\\\kvgames.exe")
 # A 64-bit Unicode installer.
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-# The program keeps KVGames.cfg in its working folder, and the installation folder is not the
-# user's to write: the Start-menu entry starts it in the installing user's own
-# application-data folder, made here. That folder, holding the user's settings, outlives an
-# uninstall.
+# The program keeps KVGames.cfg in its working folder. In an all-users installation every user
+# starts it from the same Start-menu entry, so the entry names no user's folder: it starts the
+# program in the installation folder, which every user can read, with --user-folder, and the
+# program works in the starting user's own %APPDATA%\KVGames, made when missing. That folder,
+# holding the user's settings, outlives an uninstall. SetOutPath names the start folder.
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "
-  SetShellVarContext current
-  CreateDirectory '$APPDATA\\\\KVGames'
-  SetOutPath '$APPDATA\\\\KVGames'
-  StrCmp $SV_ALLUSERS 'AllUsers' 0 +2
-    SetShellVarContext all
-  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\KV Games.lnk' '$INSTDIR\\\\${CMAKE_INSTALL_BINDIR}\\\\kvgames.exe'
-  SetOutPath '$INSTDIR'")
+  SetOutPath '$INSTDIR'
+  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\KV Games.lnk' '$INSTDIR\\\\${CMAKE_INSTALL_BINDIR}\\\\kvgames.exe' '--user-folder'")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
   Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\KV Games.lnk'")
 include(CPack)

@@ -1,4 +1,5 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
+#include "core/userfolder.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
@@ -23,6 +24,12 @@ int main(int argc, char* argv[]) {
                                {QStringLiteral("Microsoft Sans Serif"),
                                 QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     InstallBusyCursor();
+    // Started from its menu entry, the program works in the user's own folder, where the
+    // settings file is read from and saved to. Where that folder cannot be, the user is told why
+    // and the program ends: elsewhere it could not keep its settings.
+    if (UserFolderRequested(QCoreApplication::arguments()) &&
+        !Guarded([] { EnterFolder(UserFolder()); }))
+        return 1;
 
     // The windows in their fixed order; all of them live until the program ends.
     TForm1 form1(new QtTrayArea);

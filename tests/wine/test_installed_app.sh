@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, and a whole first session of the installed program as a
-# user has it: silent install; the program started from its Start-menu entry inside Wine's own
-# desktop in Xvfb; first run, registration with a Cyrillic login, check, "Мои игры" (a game
+# user has it: silent install; the Start-menu entry read, which must start the program in the
+# installation folder with --user-folder; the program started from it inside Wine's own desktop
+# in Xvfb, making the user's application-data folder itself; first run, registration with a Cyrillic login, check, "Мои игры" (a game
 # added and switched on), the tray icon and its balloon while hidden, restore, close; then the
 # rows it wrote and its settings file, byte for byte; silent uninstall.
 #   test_installed_app.sh INSTALLER OUTPUT_DIR
@@ -72,9 +73,42 @@ for f in bin/kvgames.exe bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/l
 done
 shortcut=$(find "$drive_c" -name 'KV Games.lnk' -path '*Start Menu*' | head -1)
 [ -n "$shortcut" ] || fail "no Start-menu entry"
-[ -d "$appdata" ] || fail "the installer made no application-data folder"
-[ ! -e "$appdata/KVGames.cfg" ] || fail "a settings file before the first run"
 log "Start-menu entry: $shortcut"
+
+# The start folder and the arguments a shortcut (.lnk) holds, one a line: its fixed header, the
+# optional item list and link information it skips, then its counted strings in their order.
+read_shortcut() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 20)[0]
+pos = 76
+if flags & 0x1:
+    pos += 2 + struct.unpack_from("<H", data, pos)[0]
+if flags & 0x2:
+    pos += struct.unpack_from("<I", data, pos)[0]
+wide = flags & 0x80
+strings = {}
+for bit in (0x4, 0x8, 0x10, 0x20, 0x40):  # name, relative path, folder, arguments, icon
+    if flags & bit:
+        count = struct.unpack_from("<H", data, pos)[0]
+        size = count * (2 if wide else 1)
+        strings[bit] = data[pos + 2 : pos + 2 + size].decode("utf-16-le" if wide else "cp1252")
+        pos += 2 + size
+print(strings.get(0x10, ""))
+print(strings.get(0x20, ""))
+PY
+}
+{ read -r start_folder; read -r arguments; } < <(read_shortcut "$shortcut")
+log "it starts in [$start_folder] with [$arguments]"
+# Every user of the installation starts it from this entry: it must not start in the installing
+# user's own folder, which no other user may open.
+installed_windows=$(winepath -w "$installed")
+[ "${start_folder,,}" = "${installed_windows,,}" ] ||
+  fail "the Start-menu entry starts in [$start_folder], not the installation folder"
+[ "$arguments" = --user-folder ] || fail "the Start-menu entry passes [$arguments]"
+# The program makes the user's folder itself: none is there at its first start.
+rm -rf "$appdata"
 
 log "the server at $host starts with no users and no games"
 db -e 'DELETE FROM gamers.games; DELETE FROM gamers.users;'
@@ -89,7 +123,7 @@ export DISPLAY
 log "display $DISPLAY"
 
 # Wine's own desktop, with its notification area; the program started from its Start-menu
-# entry, in the folder the entry names.
+# entry, in the folder and with the option the entry names.
 wine explorer /desktop=kvgames,1024x768 start "$(winepath -w "$shortcut")" >"$out/wine.log" 2>&1 &
 pids+=($!)
 
@@ -299,6 +333,7 @@ expect_row "SELECT HEX(g.gamename), g.ports, HEX(g.description), g.enabled
   printf '%s' "$login" | iconv -f UTF-8 -t CP1251
   printf '\r\n%s\r\n60000\r\n1\r\n' "$password"
 } >"$work/expected.cfg"
+[ ! -e "$installed/KVGames.cfg" ] || fail "a settings file in the installation folder"
 cmp "$work/expected.cfg" "$appdata/KVGames.cfg" || {
   echo "expected:"; od -c "$work/expected.cfg"
   echo "written:"; od -c "$appdata/KVGames.cfg"
