@@ -38,6 +38,12 @@ bool RecordingTray::showBalloon(int id, const QString& text, const QString& titl
     return iconShown;
 }
 
+bool RecordingTray::notifyDesktop(int id, const QString& text, const QString& title,
+                                  int timeoutMs) {
+    desktopNotifications.append({id, text, title, BalloonIcon::None, timeoutMs});
+    return desktopNotificationsWork;
+}
+
 bool RecordingTray::setVersion(int, int version) {
     versions.append(version);
     return setVersionSucceeds;

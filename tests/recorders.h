@@ -66,6 +66,10 @@ class RecordingTray : public TrayArea {
                      int timeoutMs) override;
     bool setVersion(int id, int version) override;
     bool removeIcon(int id) override;
+    bool notifyDesktop(int id, const QString& text, const QString& title, int timeoutMs) override;
+
+    QList<Balloon> desktopNotifications; // icon: None
+    bool desktopNotificationsWork = true;
 
     void doubleClick() { emit activated(1, LeftButtonDoubleClick); }
     void rightButtonUp() { emit activated(1, RightButtonUp); }

@@ -198,6 +198,45 @@ class TestMainWindow : public QObject {
         QVERIFY(w->windowShown());
     }
 
+    // Without a notification area the minimised window is the hidden state: the count goes out
+    // as the desktop's own notification at each tick, and clicking it brings the window back.
+    // Shown, or with a notification area, nothing goes that way.
+    void withoutANotificationAreaTheCountIsNotifiedWhileMinimised() {
+        const auto user = server.addUser("vasya", "secret");
+        server.addGame(user, "game", "1", "d", 1);
+        writeSettings(server.host());
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(startFinished(*w));
+        tray->isAvailable = false;
+        w->Timer1Timer();
+        QVERIFY(tray->desktopNotifications.isEmpty());
+
+        w->HideItemClick();
+        QTRY_VERIFY(w->isMinimized());
+        w->Timer1Timer();
+        QCOMPARE(tray->desktopNotifications.size(), 1);
+        const RecordingTray::Balloon n = tray->desktopNotifications.first();
+        QCOMPARE(n.id, 1);
+        QCOMPARE(n.text, QStringLiteral("Активных игр:1"));
+        QCOMPARE(n.title, QStringLiteral("Игры KV"));
+        QCOMPARE(n.timeoutMs, 3000);
+        QVERIFY(tray->balloons.isEmpty());
+        QVERIFY(boxes->boxes.isEmpty());
+
+        tray->doubleClick(); // the notification's activation
+        QTRY_VERIFY(!w->isMinimized());
+        w->Timer1Timer();
+        QCOMPARE(tray->desktopNotifications.size(), 1);
+
+        // With a notification area a minimised window (no icon yet) is not hidden either.
+        tray->isAvailable = true;
+        w->setWindowState(Qt::WindowMinimized);
+        w->Timer1Timer();
+        QCOMPARE(tray->desktopNotifications.size(), 1);
+    }
+
     void balloonWhileHidden_data() {
         QTest::addColumn<int>("activeGames");
         QTest::addColumn<bool>("notify");

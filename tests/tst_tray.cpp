@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -206,6 +207,23 @@ class TestTray : public QObject {
             QVERIFY(notifications.notify({"Игры KV", "Активных игр:4", icon, 3000}));
             QTRY_COMPARE(service.calls.size(), 2);
             QCOMPARE(service.calls.last().arguments().at(1).toUInt(), 1u);
+
+            // A click on another client's notification is not the client's; on its own, the
+            // window comes back.
+            QSignalSpy activations(&notifications, &DesktopNotifications::activated);
+            QTRY_COMPARE(notifications.shownId(), 2u);
+            const auto invoke = [&](uint id, const char* action) {
+                QDBusMessage signal =
+                    QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                               "org.freedesktop.Notifications", "ActionInvoked");
+                signal << id << QString::fromLatin1(action);
+                QVERIFY(serviceSide.send(signal));
+            };
+            invoke(7, "default");
+            invoke(2, "other");
+            invoke(2, "default");
+            // The bus keeps their order: the two before it were passed over.
+            QTRY_COMPARE(activations.size(), 1);
         }
         QDBusConnection::disconnectFromBus("service");
         const QList<QVariant> args = service.calls.first().arguments();
@@ -215,7 +233,7 @@ class TestTray : public QObject {
         QCOMPARE(args[2].toString(), QStringLiteral("kvgames"));
         QCOMPARE(args[3].toString(), QStringLiteral("Игры KV"));
         QCOMPARE(args[4].toString(), QStringLiteral("Активных игр:3"));
-        QVERIFY(args[5].toStringList().isEmpty());
+        QCOMPARE(args[5].toStringList(), QStringList({"default", "Показать"}));
         QCOMPARE(args[7].toInt(), 3000);
         const QVariantMap hints = qdbus_cast<QVariantMap>(args[6]);
         QCOMPARE(hints.value("urgency").metaType(), QMetaType::fromType<uchar>());

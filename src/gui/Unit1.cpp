@@ -198,8 +198,19 @@ void TForm1::tick() {
     const QScopedValueRollback running(refreshRunning_, true);
     const int count = FillActiveGames();
     // "Оповещение" is the user's switch for this balloon.
-    if (!WindowShown && ClientSettings.Notify)
-        ShowBalloon(Texts::ActiveGamesPrefix + QString::number(count), Texts::BalloonTitle, 1);
+    if (!ClientSettings.Notify)
+        return;
+    const QString text = Texts::ActiveGamesPrefix + QString::number(count);
+    if (!WindowShown)
+        ShowBalloon(text, Texts::BalloonTitle, 1);
+    else if (minimisedWithoutTray())
+        tray_->notifyDesktop(TrayIconId, text.left(BalloonTextLength),
+                             Texts::BalloonTitle.left(BalloonTitleLength), BalloonTimeoutMs);
+}
+
+bool TForm1::minimisedWithoutTray() const {
+    // Where the desktop has no notification area the minimised window is the hidden state.
+    return isMinimized() && !tray_->available();
 }
 
 void TForm1::Timer1Timer() {

@@ -76,6 +76,7 @@ class TForm1 final : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    bool minimisedWithoutTray() const;
     void FormCreate();
     void FormShow();
     void initialFill();

@@ -90,9 +90,10 @@ bool DesktopNotifications::notify(const Notification& notification) {
         QDBusMessage::createMethodCall(Service, Path, Service, QStringLiteral("Notify"));
     // Each count replaces the last one while the desktop still shows it, so that a desktop's
     // list holds one notification of the client's, not one per tick.
+    listenForActions();
+    const QStringList actions{QString::fromLatin1(DefaultAction), DefaultActionCaption};
     call << QCoreApplication::applicationName() << *shownId_ << QString::fromLatin1(IconName)
-         << notification.title << notification.text << QStringList() << hints
-         << notification.timeoutMs;
+         << notification.title << notification.text << actions << hints << notification.timeoutMs;
     const QDBusPendingCall pending = busOf(connectionName_).asyncCall(call);
     auto* answer = new QDBusPendingCallWatcher(pending);
     QObject::connect(answer, &QDBusPendingCallWatcher::finished,
@@ -105,6 +106,21 @@ bool DesktopNotifications::notify(const Notification& notification) {
     return !pending.isError();
 }
 
+void DesktopNotifications::listenForActions() {
+    if (listening_)
+        return;
+    listening_ = busOf(connectionName_)
+                     .connect(Service, Path, Service, QStringLiteral("ActionInvoked"), this,
+                              SLOT(actionInvoked(uint, QString)));
+}
+
+void DesktopNotifications::actionInvoked(uint id, const QString& action) {
+    // The service tells every client of every notification's actions: only the client's own
+    // last one counts.
+    if (id != 0 && id == *shownId_ && action == QLatin1String(DefaultAction))
+        emit activated();
+}
+
 #else // A platform without D-Bus: the tray's own balloon stands in.
 
 DesktopNotifications::DesktopNotifications(const QString&) {}
@@ -115,5 +131,6 @@ bool DesktopNotifications::available() const {
 bool DesktopNotifications::notify(const Notification&) {
     return false;
 }
+void DesktopNotifications::actionInvoked(uint, const QString&) {}
 
 #endif

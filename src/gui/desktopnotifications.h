@@ -2,12 +2,14 @@
 #pragma once
 
 #include <QIcon>
+#include <QObject>
 #include <QString>
 #include <memory>
 
 // Sends notifications to the desktop's notification service (GNOME Shell, Plasma,
 // xfce4-notifyd, dunst, ...), where the platform has a session bus.
-class DesktopNotifications {
+class DesktopNotifications : public QObject {
+    Q_OBJECT
   public:
     struct Notification {
         QString title;
@@ -22,9 +24,14 @@ class DesktopNotifications {
     static constexpr const char* DesktopEntry = "kvgames";
     static constexpr unsigned char NormalUrgency = 1;
 
+    // The action a click on the notification's body invokes, and its caption where a service
+    // shows it as a button: the tray menu's item that brings the window back.
+    static constexpr const char* DefaultAction = "default";
+    static inline const QString DefaultActionCaption = QStringLiteral("Показать");
+
     // The session bus, or the bus at `busAddress`.
     explicit DesktopNotifications(const QString& busAddress = {});
-    ~DesktopNotifications();
+    ~DesktopNotifications() override;
     DesktopNotifications(const DesktopNotifications&) = delete;
     DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
@@ -35,8 +42,19 @@ class DesktopNotifications {
     // The id the service gave the last notification, once it has answered; 0 before.
     unsigned shownId() const { return *shownId_; }
 
+  signals:
+    // The user clicked the client's last notification (its default action).
+    void activated();
+
+  private slots:
+    void actionInvoked(uint id, const QString& action);
+
   private:
+    // Listens for the service's ActionInvoked, once.
+    void listenForActions();
+
     QString connectionName_;
+    bool listening_ = false;
     // The id the service gave the last notification (0: none yet). Shared with the answer still
     // on its way, which may arrive after this object is gone.
     std::shared_ptr<unsigned> shownId_ = std::make_shared<unsigned>(0);

@@ -35,6 +35,9 @@ int TrayActivationMap::message(QSystemTrayIcon::ActivationReason reason, qint64 
 QtTrayArea::QtTrayArea(QObject* parent)
     : TrayArea(parent), notifications_(std::make_unique<DesktopNotifications>()) {
     clock_.start();
+    // A click on the notification brings the window back, as the icon's double click does.
+    connect(notifications_.get(), &DesktopNotifications::activated, this,
+            [this] { emit activated(notifiedFor_, LeftButtonDoubleClick); });
 }
 
 QtTrayArea::~QtTrayArea() {
@@ -99,8 +102,10 @@ bool QtTrayArea::showBalloon(int id, const QString& text, const QString& title, 
         return false;
     // Where the desktop runs a notification service the balloon is one of its notifications:
     // Qt's own route there marks it as unimportant and swaps the tray icon while it shows.
-    if (notifications_->available())
+    if (notifications_->available()) {
+        notifiedFor_ = id;
         return notifications_->notify({title, text, icon_->icon(), timeoutMs});
+    }
     static constexpr QSystemTrayIcon::MessageIcon icons[] = {
         QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information, QSystemTrayIcon::Warning,
         QSystemTrayIcon::Critical};
@@ -111,6 +116,13 @@ bool QtTrayArea::showBalloon(int id, const QString& text, const QString& title, 
 bool QtTrayArea::setVersion(int id, int /*version*/) {
     // Qt's tray icon has one behaviour; there is no version to choose.
     return icon_ != nullptr && id == id_;
+}
+
+bool QtTrayArea::notifyDesktop(int id, const QString& text, const QString& title, int timeoutMs) {
+    if (!notifications_->available())
+        return false;
+    notifiedFor_ = id;
+    return notifications_->notify({title, text, QApplication::windowIcon(), timeoutMs});
 }
 
 bool QtTrayArea::removeIcon(int id) {

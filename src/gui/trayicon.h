@@ -36,6 +36,12 @@ class TrayArea : public QObject {
                              int timeoutMs) = 0;
     virtual bool setVersion(int id, int version) = 0;
     virtual bool removeIcon(int id) = 0;
+    // The balloon's text as a notification of the desktop's own, with no icon in a notification
+    // area: where there is none, the minimised window is the hidden state and this tells the
+    // count. False where the desktop has no notification service either. Activating the
+    // notification is reported as a double click on `id`.
+    virtual bool notifyDesktop(int id, const QString& text, const QString& title,
+                               int timeoutMs) = 0;
 
   signals:
     // The icon with that id got a mouse event (LeftButtonDoubleClick, RightButtonUp, ...).
@@ -77,6 +83,7 @@ class QtTrayArea : public TrayArea {
                      int timeoutMs) override;
     bool setVersion(int id, int version) override;
     bool removeIcon(int id) override;
+    bool notifyDesktop(int id, const QString& text, const QString& title, int timeoutMs) override;
 
   private:
     void createIcon();
@@ -89,5 +96,6 @@ class QtTrayArea : public TrayArea {
     QPointer<QMenu> menu_;
     std::unique_ptr<TrayActivationMap> activations_;
     std::unique_ptr<DesktopNotifications> notifications_;
+    int notifiedFor_ = 0; // the id whose notification the desktop shows
     QElapsedTimer clock_;
 };
