@@ -45,8 +45,8 @@ template <std::size_t Count> class PackedTexts {
 // whole, until a list has kept its budget; after that a list keeps only the start of each long
 // text, so that no board, however many or however long its games, can exhaust the client.
 struct TextLimits {
-    static constexpr qsizetype WholeTextBytes = 64 * 1024;
-    static constexpr qsizetype ListBudgetBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype WholeTextBytes = qsizetype{64} * 1024;
+    static constexpr qsizetype ListBudgetBytes = qsizetype{64} * 1024 * 1024;
     static constexpr qsizetype OverBudgetTextBytes = 1024;
 };
 

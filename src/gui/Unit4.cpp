@@ -37,8 +37,9 @@ void TProfile::showEvent(QShowEvent* event) {
 }
 
 void TProfile::keyPressEvent(QKeyEvent* event) {
-    // Neither Enter nor Esc acts on the dialog as a whole; only the focused control reacts.
-    QWidget::keyPressEvent(event);
+    // Neither Enter nor Esc acts on the dialog as a whole; only the focused control reacts. So
+    // QDialog's own handling of those keys is skipped on purpose.
+    QWidget::keyPressEvent(event); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void TProfile::closeAsSoonAsOpened() {

@@ -20,7 +20,7 @@ QString withLineSeparators(QString text) {
 // is there even when the line's own text fits, since more of the caption follows.
 QString lastLine(const QString& rest, const QFontMetrics& metrics, int width) {
     const QString line = rest.left(rest.indexOf(QChar::LineSeparator)).trimmed();
-    const QString whole = metrics.elidedText(line, Qt::ElideRight, width);
+    QString whole = metrics.elidedText(line, Qt::ElideRight, width);
     if (whole != line)
         return whole;
     QString shown =

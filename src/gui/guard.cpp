@@ -6,11 +6,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <utility>
 
 void ReportException(std::exception_ptr error) noexcept {
     try {
         try {
-            std::rethrow_exception(error);
+            std::rethrow_exception(std::move(error));
         } catch (const OperationAbandoned&) {
             // The program is ending; nobody is left to read a report.
         } catch (const AppError& e) {
