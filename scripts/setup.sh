@@ -10,7 +10,8 @@ packages=(
   xvfb openbox trayer xdotool wmctrl xclip x11-utils imagemagick
   xfce4-panel dunst dbus-daemon dbus-bin libglib2.0-bin
   fonts-liberation fonts-dejavu-core
-  dpkg-dev desktop-file-utils qt6-qpa-plugins
+  dpkg-dev desktop-file-utils qt6-qpa-plugins lintian appstream man-db
+  clang-format clang-tidy shellcheck
   mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine nsis
 )
 

@@ -33,10 +33,21 @@ cleanup() {
 trap cleanup EXIT
 dpkg-deb -x "$deb" "$unpacked"
 for f in usr/bin/kvgames usr/bin/kvgames-menu usr/share/applications/kvgames.desktop usr/share/kvgames/schema.sql \
-         usr/share/icons/hicolor/48x48/apps/kvgames.png usr/share/icons/hicolor/scalable/apps/kvgames.svg; do
+         usr/share/icons/hicolor/48x48/apps/kvgames.png usr/share/icons/hicolor/scalable/apps/kvgames.svg \
+         usr/share/doc/kvgames/copyright usr/share/doc/kvgames/changelog.gz \
+         usr/share/man/man1/kvgames.1.gz usr/share/man/man1/kvgames-menu.1.gz; do
   [ -e "$unpacked/$f" ] || { echo "package lacks $f"; exit 1; }
 done
 desktop-file-validate "$unpacked/usr/share/applications/kvgames.desktop"
+# Debian's policy checks: no errors and no warnings (only informational tags).
+if ! lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1; then
+  cat "$out/lintian.log"
+  echo "lintian found errors or warnings"
+  exit 1
+fi
+appstreamcli validate --no-net --pedantic \
+  "$unpacked/usr/share/metainfo/invalid.kalvira.kvgames.metainfo.xml"
+man --warnings -l "$unpacked/usr/share/man/man1/kvgames.1.gz" >/dev/null
 grep -q '^Categories=.*Network;.*Game;' "$unpacked/usr/share/applications/kvgames.desktop"
 
 dpkg -i "$deb" >"$out/dpkg.log"
