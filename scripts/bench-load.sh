@@ -7,8 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 build=${KV_BUILD_DIR:-$here/build-bench}
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_load
+(cd "$here" && cmake --preset bench -B "$build" >/dev/null)
+cmake --build "$build" --target bench_load
 db=$build/loaddb
 cluster=$build/loadcluster
 trap '"$here/scripts/dbserver.sh" stop "$db"; "$here/scripts/cluster.sh" stop "$cluster"' EXIT

@@ -4,8 +4,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 build=${KV_BUILD_DIR:-$here/build-bench}
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_activegames bench_latency
+(cd "$here" && cmake --preset bench -B "$build" >/dev/null)
+cmake --build "$build" --target bench_activegames bench_latency
 db=$build/benchdb
 "$here/scripts/dbserver.sh" start "$db" >/dev/null
 trap '"$here/scripts/dbserver.sh" stop "$db"' EXIT

@@ -7,9 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 
 build=$here/build-run
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+(cd "$here" && cmake --preset release >/dev/null && cmake --build --preset release)
 
 work=$here/run
 mkdir -p "$work"
