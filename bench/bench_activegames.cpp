@@ -1,5 +1,6 @@
 // The refresh of both game lists as the user waits for it (fetch, decode, the list's layout and
 // its first paint, offscreen) against a bare Connector/C fetch of the same statements.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/database.h"
 #include "core/settingsfile.h"
 #include "gui/Unit1.h"

@@ -1,4 +1,5 @@
 // The windows' operations over a distant server: the wait for the result, the event loop's stalls.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/database.h"
 #include "core/settingsfile.h"
 #include "fixture.h"

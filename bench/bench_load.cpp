@@ -1,5 +1,6 @@
 // Many clients' timer refreshes against one server or a cluster: refreshes per second and
 // their latency.
+// SPDX-License-Identifier: GPL-3.0-or-later
 //
 //   bench_load --hosts 127.0.0.1:P1[,127.0.0.1:P2...] [--clients 10,100,1000]
 //              [--seconds 5] [--max-refreshes 50000] [--rate R]

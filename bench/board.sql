@@ -1,6 +1,7 @@
 -- The board the benchmarks run against: 100 users and @games active games spread over them,
 -- named and described as the client writes them (UTF-8 names, CR LF in descriptions). Set
 -- @games first. Owners are picked by rank, since a cluster hands out ids with gaps.
+-- SPDX-License-Identifier: GPL-3.0-or-later
 USE gamers;
 INSERT INTO gamers.users (Login, Passwd, ip)
   SELECT CONCAT('user', seq), 'pw', CONCAT('10.0.', seq DIV 250, '.', seq MOD 250)

@@ -1,4 +1,5 @@
 # CMake toolchain for Windows x86-64 with Debian's MinGW-w64 (posix thread model, for std::thread).
+# SPDX-License-Identifier: GPL-3.0-or-later
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,5 +1,6 @@
 -- Sample users and games for trying the client against a local server.
 -- Logins and passwords are Windows-1251 bytes, game texts UTF-8, as the client sends them.
+-- SPDX-License-Identifier: GPL-3.0-or-later
 USE gamers;
 
 INSERT INTO users (id, Login, Passwd, ip) VALUES (1, X'61646D696E', X'61646D696E', '10.0.0.1');

@@ -2,6 +2,7 @@
 -- The server needs lower_case_table_names=1: the client spells table names in several cases.
 -- Tables are latin1 so that every byte is stored as the client sent it: game texts are UTF-8,
 -- logins, passwords and IP addresses Windows-1251; the client connects with latin1 too.
+-- SPDX-License-Identifier: GPL-3.0-or-later
 
 CREATE DATABASE IF NOT EXISTS gamers CHARACTER SET latin1 COLLATE latin1_general_ci;
 USE gamers;

@@ -2,6 +2,7 @@
 # Started by the desktop's menu entry: runs kvgames in its own folder under the user's
 # configuration folder, where it keeps KVGames.cfg, instead of wherever the desktop starts
 # programs. Started by hand from a terminal, kvgames keeps using the folder it is started in.
+# SPDX-License-Identifier: GPL-3.0-or-later
 config=${XDG_CONFIG_HOME:-}
 # Only an absolute XDG_CONFIG_HOME counts; otherwise the usual default.
 case $config in

@@ -1,5 +1,6 @@
 # The Windows installer (NSIS through CPack): the program with Qt's, the connector's and the
 # compiler's run-time libraries beside it, a Start-menu entry and an uninstaller.
+# SPDX-License-Identifier: GPL-3.0-or-later
 include(GNUInstallDirs)
 
 # The libraries kvgames.exe loads, found where the toolchain keeps them.

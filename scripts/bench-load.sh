@@ -3,6 +3,7 @@
 # Galera cluster, each holding a board of 200 active games; loopback only. Arguments go to
 # bench_load (e.g. --clients 10,100 --seconds 3); by default 10, 100 and 1,000 clients,
 # 5 seconds or 50,000 refreshes per case.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"

@@ -4,6 +4,7 @@
 # Prints the installer's path on stdout.
 #   KV_WIN_BUILD_DIR  build folder (default build-win in the clone)
 #   KV_WIN_JOBS       parallel compile jobs (default 2)
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KV_WIN_BUILD_DIR:-$here/build-win}

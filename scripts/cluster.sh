@@ -8,6 +8,7 @@
 #   cluster.sh kill DIR N  kills node N outright (kill -9), as a crash would
 #   cluster.sh sql DIR N [ARGS...]  the mariadb client as root on node N
 # DIR/nodeN/port, DIR/nodeN/socket and DIR/nodeN/pid tell other programs where each node is.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)

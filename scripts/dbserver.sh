@@ -8,6 +8,7 @@
 # DIR/port and DIR/socket tell other programs where the server is. A file DIR/options, when
 # present, holds further server options, one a line (a certificate and key for TLS, say); they
 # hold for start and resume alike.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Free loopback ports for the private servers: free-ports.py N [N ...]
 
 For each N, a run of N consecutive free ports (the first one even when N > 1); prints the first

@@ -2,6 +2,7 @@
 # Builds the client and runs it against a local MariaDB server holding sample users and games.
 # The client works in run/, whose KVGames.cfg points at that server as the user "admin".
 # Without a display it runs under Xvfb and leaves a screenshot of its main window.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"

@@ -4,6 +4,7 @@
 #   screenshots.sh KVGAMES_BINARY SCALE OUTPUT_DIR      (SCALE as for QT_SCALE_FACTOR: 1, 1.5, 2)
 # Leaves OUTPUT_DIR/{main-window,my-games,settings-dialog,message-box,profile}-SCALE.png and
 # prints where each frame sits.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "$1")

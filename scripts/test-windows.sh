@@ -4,6 +4,7 @@
 # (silent install, a whole session of the installed program inside Wine's own desktop in Xvfb,
 # silent uninstall). Everything runs in a Wine prefix of its own, ended on the way out.
 #   KV_WIN_BUILD_DIR  build folder (default build-win in the clone)
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export KV_WIN_BUILD_DIR=${KV_WIN_BUILD_DIR:-$here/build-win}

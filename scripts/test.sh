@@ -2,6 +2,7 @@
 # Builds everything and runs every test against a private MariaDB server the tests start;
 # then the same tests again in a build with AddressSanitizer, LeakSanitizer and UBSan (clang),
 # together with a bounded fuzzing run of the settings file reader; then the Windows build.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"

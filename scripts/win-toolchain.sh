@@ -6,6 +6,7 @@
 # Prints the toolchain's folder (holding qt/ and mariadb/) on stdout; progress goes to stderr.
 #   KV_WIN_CACHE  cache root (default /var/cache/kvgames-win)
 #   KV_WIN_JOBS   parallel compile jobs (default 2)
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${KV_WIN_CACHE:-/var/cache/kvgames-win}
@@ -68,7 +69,7 @@ fetch_source() {
       fi
     done
   fi
-  ls -d "$into/$package"-*/ | head -n1
+  find "$into" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | sort | head -n1
 }
 
 timed() {

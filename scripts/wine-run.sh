@@ -3,6 +3,7 @@
 # CTest's launcher for the Windows tests (CMAKE_CROSSCOMPILING_EMULATOR).
 #   wine-run.sh PROGRAM.exe [ARGS...]
 # KV_WIN_TOOLCHAIN names the toolchain (scripts/win-toolchain.sh); WINEPREFIX the Wine prefix.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 toolchain=${KV_WIN_TOOLCHAIN:?KV_WIN_TOOLCHAIN names the Windows toolchain}
 : "${WINEPREFIX:?WINEPREFIX names the Wine prefix}"
@@ -19,7 +20,8 @@ WINEPATH="$(windows_path "$toolchain/qt/bin");$(windows_path "$toolchain/mariadb
 WINEPATH+=";$(windows_path "$(runtime_dir libstdc++-6.dll)")"
 WINEPATH+=";$(windows_path "$(runtime_dir libwinpthread-1.dll)")"
 export WINEPATH
-export QT_PLUGIN_PATH=$(windows_path "$toolchain/qt/plugins")
+QT_PLUGIN_PATH=$(windows_path "$toolchain/qt/plugins")
+export QT_PLUGIN_PATH
 # The test server's folder, read by the Windows program.
 if [ -n "${KV_TESTDB_DIR:-}" ]; then KV_TESTDB_DIR=$(windows_path "$KV_TESTDB_DIR"); fi
 # Wine keeps the host's QT_ variables from Windows programs; the platform the tests ask for is

@@ -1,4 +1,5 @@
 // The state every client test starts from.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fixture.h"
 
 #include "core/database.h"

@@ -1,4 +1,5 @@
 // Driving the real windows in tests: controls by name, clicks, typing and reading back.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/database.h"

@@ -1,4 +1,5 @@
 // Recording stand-ins for the message boxes and the notification area.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "recorders.h"
 
 void RecordingMessages::record(Box::Kind kind, const QString& text) {

@@ -1,4 +1,5 @@
 // Recording stand-ins for the message boxes and the notification area.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "gui/messages.h"

@@ -1,4 +1,5 @@
 // A test's working folder and settings file, and whether it may change the machine.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>

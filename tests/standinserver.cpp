@@ -1,4 +1,5 @@
 // Stand-in database servers: a QTcpServer on its own thread.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "standinserver.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 // Stand-ins for a database server on loopback, for faults a real server does not make on demand.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
 // Root access to the test server started by scripts/dbserver.sh.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "testserver.h"
 
 #include "core/tlsmemory.h"

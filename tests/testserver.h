@@ -1,4 +1,5 @@
 // The private MariaDB server of a test run, seen from the tests: where it is, and root access.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 // A board one user has flooded: thousands of games with the longest descriptions the column
 // holds, and one description far longer than that. The client keeps its memory bounded and shows
 // every game's details at once, cut with a visible mark where it must be.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/board.h"
 #include "core/settingsfile.h"
 #include "fixture.h"

@@ -1,5 +1,6 @@
 // The board's rules through core's operations alone, against the private server: the user
 // check, accounts, and a game's life from announcement to removal, as every window relies on them.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/board.h"
 #include "core/codepage.h"
 #include "testserver.h"

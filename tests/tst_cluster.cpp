@@ -1,5 +1,6 @@
 // The client's own database operations on a three-node Galera cluster, across nodes and
 // through the loss of one node.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apperror.h"
 #include "core/board.h"
 #include "core/codepage.h"

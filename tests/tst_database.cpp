@@ -1,4 +1,5 @@
 // Database access against the real test server: statement texts, escaping, bytes, errors.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apperror.h"
 #include "core/board.h"
 #include "core/codepage.h"

@@ -1,6 +1,7 @@
 // The server out of reach: at start-up, stopped in the middle of a session and started again
 // (seen from all four windows), and for a while; a server that stalls, and one whose error holds
 // HTML; and a long session that must leave no connection and no memory behind.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"

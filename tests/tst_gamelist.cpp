@@ -1,5 +1,6 @@
 // Both game lists: whole captions in one fixed cell, the selected caption whole, no item that
 // looks chosen before the user chooses one.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"

@@ -1,6 +1,7 @@
 // Hostile text through every field that reaches the server: stored byte for byte, read back
 // unchanged, the tables intact; also with the server's NO_BACKSLASH_ESCAPES mode, and with
 // bytes from the server that are not valid UTF-8.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"

@@ -1,4 +1,5 @@
 // The four windows as laid out: captions, frames, every control's place and text.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settingsfile.h"
 #include "fixture.h"
 #include "formdriver.h"

@@ -1,4 +1,5 @@
 // The main window driven by its controls: the list, the details, start-up, tray and timer.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"

@@ -1,4 +1,5 @@
 // The My games window driven by its controls, checked in the database and in the main list.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"

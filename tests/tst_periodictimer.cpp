@@ -1,4 +1,5 @@
 // The refresh timer: zero never ticks, long periods wait without spinning, re-timing rules.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/periodictimer.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 // The profile dialog driven by its controls: checking the stored credentials and saving changes.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"

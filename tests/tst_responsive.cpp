@@ -1,6 +1,7 @@
 // The windows keep running while they wait for a distant, silent or trickling server: every
 // operation leaves the event loop going, ends by its deadline, holds the user's input until it is
 // over, and gives way when the main window is closed.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/operation.h"
 #include "core/settingsfile.h"

@@ -1,6 +1,7 @@
 // Closing the main window when its settings file cannot be written: the report, the window
 // stays open, the old file stays whole, and the next close tries again. When only its folder
 // cannot be written, the file is rewritten in place.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settingsfile.h"
 #include "fixture.h"
 #include "formdriver.h"

@@ -1,5 +1,6 @@
 // The windows at the display scale of QT_SCALE_FACTOR (the tests run at 1, 1.5 and 2): texts
 // inside their controls, controls apart, and pictures drawn from artwork of the right size.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fixture.h"
 #include "formdriver.h"
 #include "gui/Unit1.h"

@@ -1,4 +1,5 @@
 // The connection settings dialog driven by its controls: fill, check, confirm, leave, register.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"

@@ -1,4 +1,5 @@
 // The settings file: how each kind of file reads, what is written, and failed saves.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apperror.h"
 #include "core/codepage.h"
 #include "core/settingsfile.h"

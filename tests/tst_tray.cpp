@@ -1,4 +1,5 @@
 // The tray on each kind of host: activations, the menu a host draws, desktop notifications.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settingsfile.h"
 #include "fixture.h"
 #include "formdriver.h"

@@ -1,4 +1,5 @@
 // The user's own folder: where it is, made when missing, entered, kept, and refused with a report.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apperror.h"
 #include "core/userfolder.h"
 #include "scratch.h"

@@ -1,5 +1,6 @@
 // What the windows look like around their contents: message boxes wide enough for their
 // caption, frames centred the same at every showing, Enter on a focused push button.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settingsfile.h"
 #include "fixture.h"
 #include "formdriver.h"

@@ -1,4 +1,5 @@
 // Program entry: brings up the application's windows in their fixed order and runs it.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/userfolder.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"

@@ -1,4 +1,5 @@
 // Error classes and the texts the error report shows.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apperror.h"
 
 #ifdef Q_OS_WIN

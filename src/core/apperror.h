@@ -1,4 +1,5 @@
 // Errors raised by the client: each carries the text the user is shown.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>

@@ -1,4 +1,5 @@
 // The board's operations, each on the calling window's own connection.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/board.h"
 
 #include "core/apperror.h"

@@ -1,4 +1,5 @@
 // The board's operations: the user check, the two game lists, accounts and announcements.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/database.h"

@@ -1,4 +1,5 @@
 // Conversions between Qt's text and the bytes that the file and the server hold.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/codepage.h"
 
 #ifdef Q_OS_WIN

@@ -1,4 +1,5 @@
 // The single-byte code page of the settings file and of logins, passwords and IP addresses.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
 // Database access through MariaDB Connector/C.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/database.h"
 
 #include "core/apperror.h"

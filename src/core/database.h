@@ -1,4 +1,5 @@
 // Database access: connections, queries, the connection parameters and the statement catalogue.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/operation.h"

@@ -1,4 +1,5 @@
 // Invisible formatting characters written out for display.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/displaytext.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // Texts from the board as the windows show them: no other user's text can hide what it is.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>

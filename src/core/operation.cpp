@@ -1,4 +1,5 @@
 // One operation against the server: deadline, waits in a nested event loop, abandonment, busy.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/operation.h"
 
 #include "core/apperror.h"

@@ -1,5 +1,6 @@
 // One operation against the server: its deadline, its waits that keep the event loop running, its
 // abandonment, and the busy state the windows show.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QtGlobal>

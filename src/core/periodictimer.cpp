@@ -1,4 +1,5 @@
 // The periodic timer, in steps that QTimer can hold.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/periodictimer.h"
 
 #include <algorithm>

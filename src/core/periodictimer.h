@@ -1,4 +1,5 @@
 // A periodic timer whose interval is any unsigned 32-bit number of milliseconds.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDeadlineTimer>

@@ -1,4 +1,5 @@
 // Reading and writing "KVGames.cfg": five CR LF lines in the code page.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settingsfile.h"
 
 #include "core/apperror.h"

@@ -1,4 +1,5 @@
 // The process-wide client settings and the file "KVGames.cfg" that keeps them between runs.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>

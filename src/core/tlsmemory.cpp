@@ -1,4 +1,5 @@
 // Which servers have spoken TLS to this user's client.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/tlsmemory.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 // Which servers have spoken TLS to this user's client: a later connection to them never goes
 // without it.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
 // The user's own folder: where it is, and making and entering it.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/userfolder.h"
 
 #include "core/apperror.h"

@@ -1,4 +1,5 @@
 // The user's own folder, where the program works when its menu entry asks for it.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>

@@ -1,4 +1,5 @@
 // The main window: the active games list, its details, the tray icon and the periodic refresh.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Unit1.h"
 
 #include "ui_Unit1.h"

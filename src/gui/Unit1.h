@@ -1,4 +1,5 @@
 // The main window: the active games list, its details, the tray icon and the periodic refresh.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/board.h"
@@ -54,21 +55,23 @@ class TForm1 final : public QWidget {
     // need a configured client are enabled.
     void settingsConfirmed(std::uint32_t intervalMs);
 
-    void SpeedButton1Click();
-    void ListView1DblClick();
-    void ListView1SelectItem();
-    void MyGames_BTNClick();
-    void ProfileClick();
-    void Button3Click();
-    void Timer1Timer();
-    void RestoreItemClick();
-    void HideItemClick();
-    void FileExitItem1Click();
-    void N1Click();
-    void N2Click();
-    void N3Click();
-    void N4Click();
-    void N5Click();
+    // The handlers keep the names of the design the windows were made from; each says its
+    // control's caption (CONTRIBUTING.md has the key to all of them).
+    void SpeedButton1Click();   // "Обновить"
+    void ListView1DblClick();   // double click on a game: its details
+    void ListView1SelectItem(); // a game selected: its details
+    void MyGames_BTNClick();    // "Мои игры"
+    void ProfileClick();        // "Профиль"
+    void Button3Click();        // "Настройки" (the button named Settings)
+    void Timer1Timer();         // the refresh timer's tick
+    void RestoreItemClick();    // tray menu "Показать"
+    void HideItemClick();       // tray menu "Скрыть"
+    void FileExitItem1Click();  // tray menu "Закрыть"
+    void N1Click();             // tray menu "Мои игры"
+    void N2Click();             // tray menu "Профиль"
+    void N3Click();             // tray menu "Настройки"
+    void N4Click();             // tray menu "Обновить"
+    void N5Click();             // tray menu "Оповещение"
 
   protected:
     void showEvent(QShowEvent* event) override;

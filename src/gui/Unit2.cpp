@@ -1,4 +1,5 @@
 // The connection settings dialog: server, account check, refresh period and registration.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Unit2.h"
 
 #include "ui_Unit2.h"

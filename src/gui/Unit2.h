@@ -1,4 +1,5 @@
 // The connection settings dialog: server, account check, refresh period and registration.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/board.h"
@@ -30,13 +31,13 @@ class TConnect_Options final : public QDialog {
     // "Оповещать"; the tray menu's notify toggle sets it too.
     void setNotify(bool notify);
 
-    void EdHostChange();
-    void EdLoginChange();
-    void EdPasswdChange();
-    void Prov_btnClick();
-    void ok_btnClick();
-    void Cancel_BTNClick();
-    void Reg_btnClick();
+    void EdHostChange();    // "Хост:" edited
+    void EdLoginChange();   // "Имя пользователя" (the login) edited
+    void EdPasswdChange();  // "Пароль" edited
+    void Prov_btnClick();   // "Проверить"
+    void ok_btnClick();     // "Ok"
+    void Cancel_BTNClick(); // "Отмена"
+    void Reg_btnClick();    // "Зарегистрироваться"
 
   protected:
     void showEvent(QShowEvent* event) override;

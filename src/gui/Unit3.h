@@ -1,5 +1,6 @@
 // The My games window: the configured user's own announcements, added, changed, deleted
 // and switched on or off.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/board.h"

@@ -1,4 +1,5 @@
 // The profile dialog: the configured user's login, password and IP address, checked and saved.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/Unit4.h"
 
 #include "ui_Unit4.h"

@@ -1,4 +1,5 @@
 // The application's pictures, each with artwork for the larger scales of high-density screens.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/artwork.h"
 
 #include <QFile>

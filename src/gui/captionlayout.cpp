@@ -1,4 +1,5 @@
 // Captions of the icon lists: wrapped under the picture on a few lines, the rest elided.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/captionlayout.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,5 @@
 // Desktop notifications through Qt D-Bus: org.freedesktop.Notifications.Notify.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/desktopnotifications.h"
 
 #ifdef KV_HAVE_DBUS

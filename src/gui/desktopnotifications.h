@@ -1,4 +1,5 @@
 // Desktop notifications: the freedesktop.org notification service on the session bus.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QIcon>

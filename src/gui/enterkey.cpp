@@ -1,4 +1,5 @@
 // Enter on a focused push button presses it, as Space does; no button is a default button.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/enterkey.h"
 
 #include <QChildEvent>

@@ -1,5 +1,6 @@
 // The icon lists of both game windows: one fixed cell per game, its picture above a caption of
 // at most two lines; the selected game's caption shows whole.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "gui/captionlayout.h"

@@ -1,4 +1,5 @@
 // The list model of the two game lists, whose items own their rows' records.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/board.h"

@@ -1,4 +1,5 @@
 // The handlers' guard and the wait cursor.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/guard.h"
 
 #include "core/operation.h"

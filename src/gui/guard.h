@@ -1,4 +1,5 @@
 // Guarded event handlers: no exception leaves a handler into Qt's event loop.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/apperror.h"

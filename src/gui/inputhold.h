@@ -1,4 +1,5 @@
 // Input held while an operation waits for the server, and delivered after it, in order.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QEvent>

@@ -1,4 +1,5 @@
 // Message boxes through QMessageBox.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/messages.h"
 
 #include "core/apperror.h"

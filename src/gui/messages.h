@@ -1,4 +1,5 @@
 // The message boxes: plain messages and the application's error report.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>

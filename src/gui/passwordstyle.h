@@ -1,4 +1,5 @@
 // Password edits that hide each typed character behind a '#'.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QProxyStyle>

@@ -1,4 +1,5 @@
 // The notification area through QSystemTrayIcon, and the balloon as a desktop notification.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/trayicon.h"
 
 #include "gui/desktopnotifications.h"

@@ -1,4 +1,5 @@
 // The notification area: the one tray icon, its balloon, and the mouse events it reports.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 // The StatusNotifierWatcher asked with a short time-out.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/traywatcher.h"
 
 #ifdef KV_HAVE_DBUS

@@ -1,4 +1,5 @@
 // Whether a StatusNotifierItem watcher that holds its name on the session bus answers at all.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>

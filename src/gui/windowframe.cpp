@@ -1,4 +1,5 @@
 // The windows' frames and places: fixed dialog and tool-window borders, centring.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windowframe.h"
 
 #include <QEvent>

@@ -1,4 +1,5 @@
 // How the four windows reach each other.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/wiring.h"
 
 #include "gui/Unit1.h"

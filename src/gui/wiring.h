@@ -1,4 +1,5 @@
 // How the four windows reach each other: every link between them, in one place.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 class TForm1;

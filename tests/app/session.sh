@@ -3,6 +3,7 @@
 # program's process once it runs, and `closing` is set while the program is meant to end.
 # With KV_TRACE_WAITS=1 each wait says how long it took.
 # shellcheck shell=bash disable=SC2154
+# SPDX-License-Identifier: GPL-3.0-or-later
 
 # Every process a test starts is ended on the way out, whatever happens.
 pids=()

@@ -4,6 +4,7 @@
 # balloon, closing; then checks the rows it wrote and its settings file byte for byte.
 #   test_app.sh PROGRAM OUTPUT_DIR   (KV_TESTDB_DIR names the running test server)
 # Screenshots of every window it passes through go into OUTPUT_DIR.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 program=$(realpath "$1")
 out=$2

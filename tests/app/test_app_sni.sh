@@ -7,6 +7,7 @@
 # that menu, sends the count of active games as a notification, and takes its item away at exit.
 #   test_app_sni.sh PROGRAM OUTPUT_DIR   (KV_TESTDB_DIR names the running test server)
 # Screenshots go into OUTPUT_DIR, with the program's output and the notifications it sent.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 program=$(realpath "$1")
 out=$2

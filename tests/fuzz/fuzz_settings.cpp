@@ -1,4 +1,5 @@
 // libFuzzer target: any bytes as a settings file must read without a crash or an undefined step.
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/apperror.h"
 #include "core/settingsfile.h"
 

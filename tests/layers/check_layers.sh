@@ -3,6 +3,7 @@
 # windows no connector calls, statements or sessions of their own, and no window another
 # window's header (the windows meet in gui/wiring.cpp only).
 #   check_layers.sh SOURCE_DIR
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 src=$1/src
 failed=0

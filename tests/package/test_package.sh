@@ -2,6 +2,7 @@
 # Builds the Debian package, checks it, installs it on this machine, starts the installed
 # program under Xvfb against the test server and sees its main window; removes it again.
 #   test_package.sh BUILD_DIR OUTPUT_DIR   (KV_TESTDB_DIR names the running test server)
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 if [ "${KV_MACHINE_TESTS:-}" != 1 ]; then
   echo "skipped: installs a package on this machine; set KV_MACHINE_TESTS=1 (scripts/test.sh does)"
@@ -26,7 +27,7 @@ fi
 unpacked=$(mktemp -d)
 x_pid=
 cleanup() {
-  [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null || true
+  if [ -n "$x_pid" ]; then kill "$x_pid" 2>/dev/null || true; fi
   dpkg -r kvgames >/dev/null 2>&1 || true
   rm -rf "$unpacked"
 }
@@ -62,7 +63,8 @@ exec 3>"$out/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 >/dev/null 2>&1 &
 x_pid=$!
 for _ in $(seq 1 40); do [ -s "$out/display" ] && break; sleep 0.25; done
-export DISPLAY=:$(cat "$out/display")
+DISPLAY=:$(cat "$out/display")
+export DISPLAY
 openbox >/dev/null 2>&1 &
 # The window manager must be managing the screen before the program maps its window.
 for _ in $(seq 1 40); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.25; done

@@ -8,6 +8,7 @@
 #   test_installed_app.sh INSTALLER OUTPUT_DIR
 # KV_TESTDB_DIR names the running test server; WINEPREFIX a Wine prefix of this run's own.
 # Screenshots of every step go into OUTPUT_DIR.
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 installer=$(realpath "$1")
 out=$2
