@@ -1,5 +1,6 @@
 // The windows' operations over a distant server: the wait for the result, the event loop's stalls.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/database.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
@@ -284,7 +285,7 @@ void Refresh(benchmark::State& state) {
     TForm1 window(new RecordingTray);
     window.show();
     waitUntil([&] { return exposed(window); }, ResultTimeoutMs);
-    auto* refresh = control<QAbstractButton>(window, "SpeedButton1");
+    auto* refresh = control<QAbstractButton>(window, MainWindowUi::Refresh);
     Refill refill(window, ActiveGames);
     Samples samples(state, route.proxy.get(), fixture.boxes);
     for (auto _ : state) {
@@ -320,7 +321,7 @@ void FetchMyGames(benchmark::State& state) {
     configure(route.host);
     TForm3 window;
     window.show();
-    auto* fetch = control<QAbstractButton>(window, "Button1");
+    auto* fetch = control<QAbstractButton>(window, MyGamesUi::Fetch);
     Refill refill(window, OwnGames);
     Samples samples(state, route.proxy.get(), fixture.boxes);
     for (auto _ : state) {
@@ -337,8 +338,8 @@ void AddGame(benchmark::State& state) {
     configure(route.host);
     TForm3 window;
     window.show();
-    click(window, "Button1");
-    auto* add = control<QAbstractButton>(window, "Button2");
+    click(window, MyGamesUi::Fetch);
+    auto* add = control<QAbstractButton>(window, MyGamesUi::Add);
     if (!add->isEnabled()) {
         state.SkipWithError("My games did not load the user's games");
         return;
@@ -361,7 +362,7 @@ void OpenProfile(benchmark::State& state) {
     const Route route(static_cast<int>(state.range(0)));
     configure(route.host);
     TProfile dialog;
-    QLineEdit* ip = edit(dialog, "Edit3");
+    QLineEdit* ip = edit(dialog, ProfileUi::Ip);
     Samples samples(state, route.proxy.get(), fixture.boxes);
     for (auto _ : state) {
         dialog.hide();

@@ -2,6 +2,7 @@
 // holds, and one description far longer than that. The client keeps its memory bounded and shows
 // every game's details at once, cut with a visible mark where it must be.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/board.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
@@ -79,12 +80,12 @@ class TestBigBoard : public QObject {
         const qint64 before = peakMiB();
         TForm1 main(new RecordingTray); // no settings file: it fills nothing by itself
         configure();
-        click(main, "SpeedButton1");
+        click(main, MainWindowUi::Refresh);
         QCOMPARE(list(main)->model()->rowCount(), Games);
         TForm3 mine;
         mine.setAttribute(Qt::WA_DontShowOnScreen);
         mine.show();
-        click(mine, "Button1");
+        click(mine, MyGamesUi::Fetch);
         QCOMPARE(list(mine)->model()->rowCount(), Games);
         QVERIFY(boxes->errors().isEmpty());
         const qint64 grown = peakMiB() - before;
@@ -123,7 +124,7 @@ class TestBigBoard : public QObject {
         });
         clock.start();
         heartbeat.start(5);
-        click(main, "SpeedButton1");
+        click(main, MainWindowUi::Refresh);
         heartbeat.stop();
         longestGap = std::max(longestGap, clock.elapsed() - last);
         QCOMPARE(list(main)->model()->rowCount(), Games);
@@ -146,7 +147,7 @@ class TestBigBoard : public QObject {
                     QByteArray::number(vasya) + ", '1', REPEAT('Ж', 4 * 1024 * 1024), 1)");
         TForm1 main(new RecordingTray); // no settings file: it fills nothing by itself
         configure();
-        click(main, "SpeedButton1");
+        click(main, MainWindowUi::Refresh);
         QCOMPARE(captions(main), QStringList({"Huge"}));
         QElapsedTimer clock;
         clock.start();

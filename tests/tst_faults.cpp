@@ -2,6 +2,7 @@
 // (seen from all four windows), and for a while; a server that stalls, and one whose error holds
 // HTML; and a long session that must leave no connection and no memory behind.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
@@ -265,7 +266,7 @@ class TestFaults : public QObject {
         QCOMPARE(boxes->errors().size(), 1);
         QCOMPARE(captions(w), QStringList());
         QVERIFY(!refreshTimer(w)->enabled());
-        QVERIFY(!menuItem(w, "N4")->isEnabled());
+        QVERIFY(!menuItem(w, MainWindowUi::TrayRefresh)->isEnabled());
         QCOMPARE(ownTray->added, QList<int>({1}));
         QVERIFY(!ClientSettings.FirstRun);
     }
@@ -490,11 +491,11 @@ void TestFaults::defineOperations() {
 
     operations[QStringLiteral("main: Обновить")] = {
         [&] {
-            click(main, "SpeedButton1");
+            click(main, MainWindowUi::Refresh);
             clickItem(main, 0);
             QCOMPARE(text(main, "EdGame"), QStringLiteral("Quake"));
         },
-        [&] { click(main, "SpeedButton1"); },
+        [&] { click(main, MainWindowUi::Refresh); },
         [&] {
             // The list was emptied before the connect; the details keep the last game.
             QCOMPARE(captions(main), QStringList());
@@ -561,17 +562,17 @@ void TestFaults::defineOperations() {
     operations[QStringLiteral("settings: Зарегистрироваться")] = {
         [&] {
             settings.show();
-            type(settings, "Edit2", QStringLiteral("petya"));
-            type(settings, "Edit3", QStringLiteral("pw"));
-            type(settings, "Edit4", QStringLiteral("10.2.2.2"));
+            type(settings, SettingsUi::NewLogin, QStringLiteral("petya"));
+            type(settings, SettingsUi::NewPassword, QStringLiteral("pw"));
+            type(settings, SettingsUi::NewIp, QStringLiteral("10.2.2.2"));
             QVERIFY(isEnabled(settings, "ok_btn"));
         },
         [&] { click(settings, "Reg_btn"); },
         [&] {
             // What was typed stays for the next try.
-            QCOMPARE(text(settings, "Edit2"), QStringLiteral("petya"));
-            QCOMPARE(text(settings, "Edit3"), QStringLiteral("pw"));
-            QCOMPARE(text(settings, "Edit4"), QStringLiteral("10.2.2.2"));
+            QCOMPARE(text(settings, SettingsUi::NewLogin), QStringLiteral("petya"));
+            QCOMPARE(text(settings, SettingsUi::NewPassword), QStringLiteral("pw"));
+            QCOMPARE(text(settings, SettingsUi::NewIp), QStringLiteral("10.2.2.2"));
             QCOMPARE(text(settings, "EdLogin"), QStringLiteral("vasya"));
             QVERIFY(isEnabled(settings, "ok_btn"));
         },
@@ -580,7 +581,7 @@ void TestFaults::defineOperations() {
             QCOMPARE(server->rows("SELECT Login, Passwd, ip FROM users WHERE Login = 'petya'"),
                      Rows({{"petya", "pw", "10.2.2.2"}}));
             QCOMPARE(text(settings, "EdLogin"), QStringLiteral("petya"));
-            QCOMPARE(text(settings, "Edit2"), QString());
+            QCOMPARE(text(settings, SettingsUi::NewLogin), QString());
         }};
 
     operations[QStringLiteral("my games: Получить список")] = {
@@ -588,7 +589,7 @@ void TestFaults::defineOperations() {
             showMyGamesWithQuakeSelected();
             QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
         },
-        [&] { click(mine, "Button1"); },
+        [&] { click(mine, MyGamesUi::Fetch); },
         [&] {
             QCOMPARE(captions(mine), QStringList());
             QCOMPARE(gameControls(mine), QList<bool>({false, false, false, false}));
@@ -602,12 +603,12 @@ void TestFaults::defineOperations() {
     operations[QStringLiteral("my games: Добавить")] = {
         [&] {
             form1->MyGames_BTNClick();
-            click(mine, "Button1");
+            click(mine, MyGamesUi::Fetch);
             type(mine, "EdGame", QStringLiteral("Heroes"));
             type(mine, "EdPorts", QStringLiteral("2300"));
             type(mine, "DescMemo", QStringLiteral("weekend"));
         },
-        [&] { click(mine, "Button2"); },
+        [&] { click(mine, MyGamesUi::Add); },
         [&] {
             // The fetch after the write did not run: the list keeps what it showed.
             QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
@@ -624,7 +625,7 @@ void TestFaults::defineOperations() {
             showMyGamesWithQuakeSelected();
             type(mine, "EdGame", QStringLiteral("Quake II"));
         },
-        [&] { click(mine, "Button4"); },
+        [&] { click(mine, MyGamesUi::Change); },
         [&] {
             QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
             QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
@@ -636,7 +637,7 @@ void TestFaults::defineOperations() {
         }};
 
     operations[QStringLiteral("my games: Удалить")] = {
-        [&] { showDoomSelected(); }, [&] { click(mine, "Button3"); },
+        [&] { showDoomSelected(); }, [&] { click(mine, MyGamesUi::Delete); },
         [&] {
             QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
             QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
@@ -649,12 +650,12 @@ void TestFaults::defineOperations() {
     operations[QStringLiteral("my games: Активна")] = {
         [&] {
             showDoomSelected();
-            QVERIFY(!control<QCheckBox>(mine, "CheckBox1")->isChecked());
+            QVERIFY(!control<QCheckBox>(mine, MyGamesUi::Active)->isChecked());
         },
-        [&] { click(mine, "CheckBox1"); },
+        [&] { click(mine, MyGamesUi::Active); },
         [&] {
             // Nothing was written, so the box shows the game's stored state again.
-            QVERIFY(!control<QCheckBox>(mine, "CheckBox1")->isChecked());
+            QVERIFY(!control<QCheckBox>(mine, MyGamesUi::Active)->isChecked());
             QCOMPARE(captions(mine), QStringList({"Quake", "Doom"}));
             QCOMPARE(gameControls(mine), QList<bool>({true, true, true, true}));
         },
@@ -667,18 +668,18 @@ void TestFaults::defineOperations() {
         [&] {
             // Shown once with the server up: the IP address is in its field.
             showProfile();
-            QCOMPARE(text(prof, "Edit3"), QStringLiteral("10.1.1.1"));
+            QCOMPARE(text(prof, ProfileUi::Ip), QStringLiteral("10.1.1.1"));
             prof.hide();
         },
         [&] { showProfile(); },
         [&] {
             // Open, without a verified account: a save writes nothing.
             QVERIFY(prof.isVisible());
-            QCOMPARE(text(prof, "Edit1"), QStringLiteral("vasya"));
-            QCOMPARE(text(prof, "Edit3"), QStringLiteral("10.1.1.1"));
-            type(prof, "Edit1", QStringLiteral("petr"));
-            type(prof, "Edit2", QStringLiteral("new-pass"));
-            click(prof, "Button1");
+            QCOMPARE(text(prof, ProfileUi::Login), QStringLiteral("vasya"));
+            QCOMPARE(text(prof, ProfileUi::Ip), QStringLiteral("10.1.1.1"));
+            type(prof, ProfileUi::Login, QStringLiteral("petr"));
+            type(prof, ProfileUi::Password, QStringLiteral("new-pass"));
+            click(prof, ProfileUi::Save);
             QCOMPARE(boxes->messages(), QStringList({"Проверьти настройки подключения."}));
             QVERIFY(sameSettings(ClientSettings, configured));
             QVERIFY(prof.isVisible());
@@ -687,19 +688,19 @@ void TestFaults::defineOperations() {
         [&] {
             QVERIFY(prof.isVisible());
             QVERIFY(boxes->boxes.isEmpty());
-            QCOMPARE(text(prof, "Edit3"), QStringLiteral("10.1.1.1"));
+            QCOMPARE(text(prof, ProfileUi::Ip), QStringLiteral("10.1.1.1"));
         }};
 
     operations[QStringLiteral("profile: Обновить")] = {
         [&] {
             showProfile();
-            type(prof, "Edit2", QStringLiteral("new-secret"));
-            type(prof, "Edit3", QStringLiteral("10.9.9.9"));
+            type(prof, ProfileUi::Password, QStringLiteral("new-secret"));
+            type(prof, ProfileUi::Ip, QStringLiteral("10.9.9.9"));
         },
-        [&] { click(prof, "Button1"); },
+        [&] { click(prof, ProfileUi::Save); },
         [&] {
             QVERIFY(prof.isVisible());
-            QCOMPARE(text(prof, "Edit2"), QStringLiteral("new-secret"));
+            QCOMPARE(text(prof, ProfileUi::Password), QStringLiteral("new-secret"));
         },
         [&] {
             // Saved without showing the dialog again: the account verified before still holds.
@@ -720,7 +721,7 @@ void TestFaults::aThousandOperationsLeaveNoConnectionAndNoMemoryBehind() {
     int registered = 0;
     const auto lastGame = [&] { clickItem(mine, static_cast<int>(captions(mine).size()) - 1); };
     const QList<std::function<void()>> cycle = {
-        [&] { click(main, "SpeedButton1"); },
+        [&] { click(main, MainWindowUi::Refresh); },
         [&] { tick(); },
         [&] { click(settings, "Prov_btn"); },
         [&] {
@@ -729,41 +730,41 @@ void TestFaults::aThousandOperationsLeaveNoConnectionAndNoMemoryBehind() {
             type(settings, "EdPasswd", QStringLiteral("secret"));
         },
         [&] {
-            type(settings, "Edit2", QStringLiteral("vasya"));
-            type(settings, "Edit3", QStringLiteral("x"));
-            type(settings, "Edit4", QStringLiteral("1.1.1.1"));
+            type(settings, SettingsUi::NewLogin, QStringLiteral("vasya"));
+            type(settings, SettingsUi::NewPassword, QStringLiteral("x"));
+            type(settings, SettingsUi::NewIp, QStringLiteral("1.1.1.1"));
             click(settings, "Reg_btn"); // the name is taken
         },
         [&] {
-            type(settings, "Edit2", QStringLiteral("user%1").arg(++registered));
-            type(settings, "Edit3", QStringLiteral("x"));
-            type(settings, "Edit4", QStringLiteral("1.1.1.1"));
+            type(settings, SettingsUi::NewLogin, QStringLiteral("user%1").arg(++registered));
+            type(settings, SettingsUi::NewPassword, QStringLiteral("x"));
+            type(settings, SettingsUi::NewIp, QStringLiteral("1.1.1.1"));
             click(settings, "Reg_btn");
         },
-        [&] { click(mine, "Button1"); },
+        [&] { click(mine, MyGamesUi::Fetch); },
         [&] {
             type(mine, "EdGame", QStringLiteral("Game"));
             type(mine, "EdPorts", QStringLiteral("1"));
             type(mine, "DescMemo", QStringLiteral("line\nline"));
-            click(mine, "Button2");
+            click(mine, MyGamesUi::Add);
         },
         [&] {
             lastGame();
             type(mine, "EdGame", QStringLiteral("Changed"));
-            click(mine, "Button4");
+            click(mine, MyGamesUi::Change);
         },
         [&] {
             lastGame();
-            click(mine, "CheckBox1");
+            click(mine, MyGamesUi::Active);
         },
         [&] {
             lastGame();
-            click(mine, "Button3");
+            click(mine, MyGamesUi::Delete);
         },
         [&] {
             // Refused by the server: longer than the column.
             type(mine, "EdGame", QString(300, u'x'));
-            click(mine, "Button2");
+            click(mine, MyGamesUi::Add);
         },
         [&] {
             showProfile();
@@ -771,7 +772,7 @@ void TestFaults::aThousandOperationsLeaveNoConnectionAndNoMemoryBehind() {
         },
         [&] {
             showProfile();
-            click(prof, "Button1"); // the same values again
+            click(prof, ProfileUi::Save); // the same values again
         },
         [&] {
             ClientSettings.Password = QStringLiteral("wrong");
@@ -782,7 +783,7 @@ void TestFaults::aThousandOperationsLeaveNoConnectionAndNoMemoryBehind() {
         },
         [&] {
             ClientSettings.Password = QStringLiteral("wrong");
-            click(mine, "Button1"); // "Проверьти настройки подключения."
+            click(mine, MyGamesUi::Fetch); // "Проверьти настройки подключения."
             ClientSettings.Password = configured.Password;
         },
     };

@@ -1,6 +1,7 @@
 // Both game lists: whole captions in one fixed cell, the selected caption whole, no item that
 // looks chosen before the user chooses one.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
@@ -160,7 +161,7 @@ class TestGameList : public QObject {
         QVERIFY(startFinished(main));
         TForm3 mine;
         mine.show();
-        click(mine, "Button1");
+        click(mine, MyGamesUi::Fetch);
         for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&mine)}) {
             QCOMPARE(captions(*window), names);
             GameListView* view = gameList(*window);

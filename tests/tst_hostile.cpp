@@ -2,6 +2,7 @@
 // unchanged, the tables intact; also with the server's NO_BACKSLASH_ESCAPES mode, and with
 // bytes from the server that are not valid UTF-8.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
@@ -160,11 +161,11 @@ class TestHostile : public QObject {
         TConnect_Options settings;
         settings.setAttribute(Qt::WA_DontShowOnScreen);
         settings.show();
-        type(settings, "Edit2", value);
-        type(settings, "Edit3", value);
-        type(settings, "Edit4", value);
-        QCOMPARE(text(settings, "Edit2"), login);
-        QCOMPARE(text(settings, "Edit4"), ip);
+        type(settings, SettingsUi::NewLogin, value);
+        type(settings, SettingsUi::NewPassword, value);
+        type(settings, SettingsUi::NewIp, value);
+        QCOMPARE(text(settings, SettingsUi::NewLogin), login);
+        QCOMPARE(text(settings, SettingsUi::NewIp), ip);
         click(settings, "Reg_btn");
         QCOMPARE(boxes->messages(), QStringList({"Вы были успешно зарегестрированы."}));
         const QByteArray id = server.value("SELECT MAX(id) FROM users");
@@ -190,12 +191,12 @@ class TestHostile : public QObject {
         QCoreApplication::processEvents();
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->messages().join(u'|')));
         QVERIFY(profile.isVisible());
-        QCOMPARE(text(profile, "Edit3"), ip);
+        QCOMPARE(text(profile, ProfileUi::Ip), ip);
         const QString newLogin = (QStringLiteral("2") + value).left(45);
         const QString newIp = (QStringLiteral("2") + value).left(15);
-        type(profile, "Edit1", QStringLiteral("2") + value);
-        type(profile, "Edit3", QStringLiteral("2") + value);
-        click(profile, "Button1");
+        type(profile, ProfileUi::Login, QStringLiteral("2") + value);
+        type(profile, ProfileUi::Ip, QStringLiteral("2") + value);
+        click(profile, ProfileUi::Save);
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
         QVERIFY(!profile.isVisible());
         QCOMPARE(ClientSettings.UserName, newLogin);
@@ -204,7 +205,7 @@ class TestHostile : public QObject {
 
         // The main list shows the owner's login as stored; its IP address is read as UTF-8.
         server.addGame(id.toLongLong(), "Quake", "27960", "FFA", 1);
-        click(*main, "SpeedButton1");
+        click(*main, MainWindowUi::Refresh);
         QCOMPARE(captions(*main), QStringList({"Quake"}));
         clickItem(*main, 0);
         QCOMPARE(text(*main, "EdName"), newLogin);
@@ -223,9 +224,9 @@ class TestHostile : public QObject {
         settings.show();
         ClientSettings.Host = server.host();
         type(settings, "EdHost", server.host());
-        type(settings, "Edit2", value);
-        type(settings, "Edit3", value);
-        type(settings, "Edit4", value);
+        type(settings, SettingsUi::NewLogin, value);
+        type(settings, SettingsUi::NewPassword, value);
+        type(settings, SettingsUi::NewIp, value);
         click(settings, "Reg_btn");
         QCOMPARE(server.rows("SELECT Login, Passwd, ip FROM users WHERE Login <> 'vasya'"),
                  Rows({{"\x1a\x1a\x1a", "\x1a\x1a\x1a", "\x1a\x1a\x1a"}}));
@@ -234,9 +235,9 @@ class TestHostile : public QObject {
         QCOMPARE(boxes->messages(), QStringList({"OK"}));
         // Another name of the same length in characters outside the code page is the same bytes.
         boxes->clear();
-        type(settings, "Edit2", QStringLiteral("日本😀"));
-        type(settings, "Edit3", QStringLiteral("x"));
-        type(settings, "Edit4", QStringLiteral("x"));
+        type(settings, SettingsUi::NewLogin, QStringLiteral("日本😀"));
+        type(settings, SettingsUi::NewPassword, QStringLiteral("x"));
+        type(settings, SettingsUi::NewIp, QStringLiteral("x"));
         click(settings, "Reg_btn");
         QCOMPARE(boxes->messages(), QStringList({"Пользователь с таким именем уже существует."}));
         verifyTablesIntact(2, 0);
@@ -311,11 +312,11 @@ class TestHostile : public QObject {
         auto main = mainWindow();
         auto mine = myGames();
 
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         type(*mine, "EdGame", value);
         type(*mine, "EdPorts", value);
         type(*mine, "DescMemo", memo);
-        click(*mine, "Button2");
+        click(*mine, MyGamesUi::Add);
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
         QCOMPARE(lastGame(), QList<QByteArray>({ToUtf8(value), ToUtf8(value), stored, "0"}));
 
@@ -323,7 +324,7 @@ class TestHostile : public QObject {
         type(*mine, "EdGame", QString());
         type(*mine, "EdPorts", QString());
         type(*mine, "DescMemo", QString());
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         QCOMPARE(captions(*mine), QStringList({value}));
         clickItem(*mine, 0);
         QCOMPARE(text(*mine, "EdGame"), value);
@@ -335,15 +336,15 @@ class TestHostile : public QObject {
         const QString ports = u'!' + value;
         type(*mine, "EdGame", name);
         type(*mine, "EdPorts", ports);
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QCOMPARE(lastGame(), QList<QByteArray>({ToUtf8(name), ToUtf8(ports), stored, "0"}));
         clickItem(*mine, 0);
-        click(*mine, "CheckBox1");
+        click(*mine, MyGamesUi::Active);
         QCOMPARE(lastGame().value(3), "1");
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
 
         // The main list shows the same texts.
-        click(*main, "SpeedButton1");
+        click(*main, MainWindowUi::Refresh);
         QCOMPARE(captions(*main), QStringList({name}));
         clickItem(*main, 0);
         QCOMPARE(text(*main, "EdGame"), name);
@@ -395,15 +396,15 @@ class TestHostile : public QObject {
 
         // My games: name, ports and description, added and changed.
         auto mine = myGames();
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         type(*mine, "EdGame", value);
         type(*mine, "EdPorts", value);
         type(*mine, "DescMemo", value);
-        click(*mine, "Button2");
+        click(*mine, MyGamesUi::Add);
         QCOMPARE(lastGame(), QList<QByteArray>({ToUtf8(value), ToUtf8(value), ToUtf8(value), "0"}));
         clickItem(*mine, 0);
         type(*mine, "EdGame", value + u'!');
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QCOMPARE(lastGame().value(0), ToUtf8(value + u'!'));
         QVERIFY2(boxes->errors().isEmpty(), qPrintable(boxes->errors().join(u'|')));
         verifyTablesIntact(2, 1);
@@ -450,12 +451,12 @@ class TestHostile : public QObject {
         };
 
         // Add
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         type(*mine, "EdGame", QStringLiteral("name"));
         type(*mine, "EdPorts", QStringLiteral("ports"));
         type(*mine, "DescMemo", QStringLiteral("text"));
         type(*mine, fieldName.constData(), value);
-        click(*mine, "Button2");
+        click(*mine, MyGamesUi::Add);
         if (refused) {
             QCOMPARE(boxes->errors().size(), 1);
             QVERIFY2(boxes->errors().first().contains(QStringLiteral("too long")),
@@ -471,13 +472,13 @@ class TestHostile : public QObject {
         boxes->clear();
         server.exec("DELETE FROM games");
         server.addGame(vasya, "old", "1", "old text", 1);
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         clickItem(*mine, 0);
         type(*mine, "EdGame", QStringLiteral("new"));
         type(*mine, "EdPorts", QStringLiteral("2"));
         type(*mine, "DescMemo", QStringLiteral("new text"));
         type(*mine, fieldName.constData(), value);
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         if (refused) {
             QCOMPARE(boxes->errors().size(), 1);
             QCOMPARE(lastGame(), QList<QByteArray>({"old", "1", "old text", "1"}));
@@ -526,7 +527,7 @@ class TestHostile : public QObject {
         server.addGame(vasya, bytes, bytes, bytes, 1);
 
         auto main = mainWindow();
-        click(*main, "SpeedButton1");
+        click(*main, MainWindowUi::Refresh);
         QCOMPARE(captions(*main), QStringList({shown}));
         clickItem(*main, 0);
         for (const char* field : {"EdGame", "EdPorts", "DescMemo"})
@@ -534,14 +535,14 @@ class TestHostile : public QObject {
         QCOMPARE(text(*main, "EdIP"), QStringLiteral("<U+202E>4.3.2.1"));
 
         auto mine = myGames();
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         QCOMPARE(captions(*mine), QStringList({shown}));
         clickItem(*mine, 0);
         for (const char* field : {"EdGame", "EdPorts", "DescMemo"})
             QCOMPARE(text(*mine, field), shown);
         // Changed only where the user typed.
         type(*mine, "EdPorts", QStringLiteral("27015"));
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
         QCOMPARE(lastGame(), QList<QByteArray>({bytes, "27015", bytes, "1"}));
     }
@@ -562,21 +563,21 @@ class TestHostile : public QObject {
         server.addGame(vasya, "game", "1", stored, 0);
         auto main = mainWindow();
         auto mine = myGames();
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         clickItem(*mine, 0);
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QCOMPARE(lastGame(), QList<QByteArray>({"game", "1", stored, "0"}));
 
         // Another field changed: the description still as it was.
         clickItem(*mine, 0);
         type(*mine, "EdGame", QStringLiteral("renamed"));
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QCOMPARE(lastGame(), QList<QByteArray>({"renamed", "1", stored, "0"}));
 
         // Typed over: the user's lines end in CR LF.
         clickItem(*mine, 0);
         type(*mine, "DescMemo", QStringLiteral("one\ntwo\n"));
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QCOMPARE(lastGame(), QList<QByteArray>({"renamed", "1", "one\r\ntwo\r\n", "0"}));
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
     }
@@ -593,11 +594,11 @@ class TestHostile : public QObject {
         server.addGame(vasya, "game", "1", longText, 1);
         auto main = mainWindow();
         auto mine = myGames();
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         clickItem(*mine, 0);
         QVERIFY(text(*mine, "DescMemo").endsWith(QStringLiteral(" […]")));
         type(*mine, "EdGame", QStringLiteral("renamed"));
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QCOMPARE(boxes->errors(),
                  QStringList({QStringLiteral(
                      "Текст этой игры слишком длинный, чтобы изменить его здесь.")}));
@@ -621,7 +622,7 @@ class TestHostile : public QObject {
         const auto owner = server.addUser("ow\x98ner", "secret", bytes);
         server.addGame(owner, bytes, bytes, bytes, 1);
         auto main = mainWindow();
-        click(*main, "SpeedButton1");
+        click(*main, MainWindowUi::Refresh);
         const QString shown = FromUtf8(bytes);
         QVERIFY(shown.contains(QChar::ReplacementCharacter));
         QCOMPARE(captions(*main), QStringList({shown}));
@@ -632,13 +633,13 @@ class TestHostile : public QObject {
 
         ClientSettings.UserName = FromCodePage("ow\x98ner");
         auto mine = myGames();
-        click(*mine, "Button1");
+        click(*mine, MyGamesUi::Fetch);
         QCOMPARE(captions(*mine), QStringList({shown}));
         clickItem(*mine, 0);
         for (const char* field : {"EdGame", "EdPorts", "DescMemo"})
             QCOMPARE(text(*mine, field), shown);
         // A change that leaves every field as shown writes the bytes back as they were.
-        click(*mine, "Button4");
+        click(*mine, MyGamesUi::Change);
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->errors().join(u'|')));
         QCOMPARE(server.rows("SELECT gamename, ports, description FROM games"),
                  Rows({{bytes, bytes, bytes}}));

@@ -1,5 +1,6 @@
 // The four windows as laid out: captions, frames, every control's place and text.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
 #include "formdriver.h"
@@ -190,7 +191,7 @@ class TestLayout : public QObject {
 
     void myGamesControls() {
         TForm3 w;
-        QCOMPARE(control<QWidget>(w, "SpeedButton1")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(control<QWidget>(w, MyGamesUi::Close)->focusPolicy(), Qt::NoFocus);
         for (const char* name : {"Button2", "Button3", "Button4", "CheckBox1"})
             QVERIFY2(!isEnabled(w, name), name);
         QCOMPARE(list(w)->viewMode(), QListView::IconMode);
@@ -211,17 +212,17 @@ class TestLayout : public QObject {
         QVERIFY(warning->font().bold());
         QVERIFY(warning->wordWrap());
         QVERIFY(warning->alignment() & Qt::AlignHCenter);
-        QVERIFY(edit(d, "Edit1")->isReadOnly());
-        auto* updown = control<QSpinBox>(d, "UpDown1");
+        QVERIFY(edit(d, SettingsUi::Minutes)->isReadOnly());
+        auto* updown = control<QSpinBox>(d, SettingsUi::MinutesSpin);
         QCOMPARE(updown->minimum(), 1);
         QCOMPARE(updown->maximum(), 600);
         QCOMPARE(updown->singleStep(), 1);
         QVERIFY(!updown->wrapping());
-        QCOMPARE(edit(d, "Edit2")->maxLength(), 45);
-        QCOMPARE(edit(d, "Edit3")->maxLength(), 45);
-        QCOMPARE(edit(d, "Edit4")->maxLength(), 15);
+        QCOMPARE(edit(d, SettingsUi::NewLogin)->maxLength(), 45);
+        QCOMPARE(edit(d, SettingsUi::NewPassword)->maxLength(), 45);
+        QCOMPARE(edit(d, SettingsUi::NewIp)->maxLength(), 15);
         QCOMPARE(edit(d, "EdHost")->maxLength(), QLineEdit().maxLength());
-        QCOMPARE(edit(d, "Edit3")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(edit(d, SettingsUi::NewPassword)->echoMode(), QLineEdit::Normal);
     }
 
     void profileControls() {
@@ -237,7 +238,7 @@ class TestLayout : public QObject {
         d.show();
         QCoreApplication::processEvents();
         // The password shows as one '#' per character.
-        QCOMPARE(edit(d, "Edit2")->displayText(), QStringLiteral("######"));
+        QCOMPARE(edit(d, ProfileUi::Password)->displayText(), QStringLiteral("######"));
         const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
         QVERIFY2((d.frameGeometry().center() - centre).manhattanLength() <= 2,
                  "centred on the primary screen");

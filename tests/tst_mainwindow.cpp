@@ -1,5 +1,6 @@
 // The main window driven by its controls: the list, the details, start-up, tray and timer.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
@@ -55,7 +56,7 @@ class TestMainWindow : public QObject {
         tray = new RecordingTray;
         auto w = std::make_unique<TForm1>(tray);
         QVERIFY(captions(*w).isEmpty());
-        QVERIFY(!menuItem(*w, "N4")->isEnabled());
+        QVERIFY(!menuItem(*w, MainWindowUi::TrayRefresh)->isEnabled());
         QVERIFY(!refreshTimer(*w)->enabled());
         QVERIFY(startFinished(*w));
         // Inner join: the orphan and the inactive game are missing; duplicates keep their order.
@@ -99,7 +100,7 @@ class TestMainWindow : public QObject {
         QVERIFY(menuItem(*w, "HideItem")->isEnabled());
         QVERIFY(!menuItem(*w, "RestoreItem")->isEnabled());
         QVERIFY(!refreshTimer(*w)->enabled());
-        QVERIFY(!menuItem(*w, "N4")->isEnabled());
+        QVERIFY(!menuItem(*w, MainWindowUi::TrayRefresh)->isEnabled());
         QVERIFY(ClientSettings.FirstRun);
 
         // The settings dialog, checked and confirmed as a user does at a first run.
@@ -114,7 +115,7 @@ class TestMainWindow : public QObject {
         click(options, "ok_btn");
         QCOMPARE(boxes->messages(), QStringList({"OK"}));
         QVERIFY(refreshTimer(*w)->enabled());
-        QVERIFY(menuItem(*w, "N4")->isEnabled());
+        QVERIFY(menuItem(*w, MainWindowUi::TrayRefresh)->isEnabled());
 
         for (int tick = 0; tick < 3; ++tick)
             emit refreshTimer(*w)->timeout();
@@ -138,7 +139,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(text(*w, "DescMemo"), QStringLiteral("Турнир\nпо выходным"));
 
         server.exec("UPDATE gamers.games SET enabled = 0");
-        click(*w, "SpeedButton1");
+        click(*w, MainWindowUi::Refresh);
         QCOMPARE(list(*w)->model()->rowCount(), 0);
         QVERIFY(!list(*w)->selectionModel()->hasSelection());
         QCOMPARE(text(*w, "EdGame"), QStringLiteral("Герои III"));
@@ -285,12 +286,12 @@ class TestMainWindow : public QObject {
     void notifyToggleAndMenuMark() {
         writeSettings(server.host());
         auto w = makeWindow();
-        menuItem(*w, "N5")->trigger();
+        menuItem(*w, MainWindowUi::TrayNotify)->trigger();
         QVERIFY(!ClientSettings.Notify);
-        QVERIFY(!menuItem(*w, "N5")->isChecked());
+        QVERIFY(!menuItem(*w, MainWindowUi::TrayNotify)->isChecked());
         ClientSettings.Notify = true; // changed elsewhere (the settings dialog)
         tray->rightButtonUp();
-        QVERIFY(menuItem(*w, "N5")->isChecked());
+        QVERIFY(menuItem(*w, MainWindowUi::TrayNotify)->isChecked());
         popupMenu(*w)->hide();
     }
 
@@ -298,8 +299,8 @@ class TestMainWindow : public QObject {
         writeSettings(server.host(), 300000);
         auto w = makeWindow();
         w->show();
-        menuItem(*w, "N5")->trigger();
-        menuItem(*w, "FileExitItem1")->trigger();
+        menuItem(*w, MainWindowUi::TrayNotify)->trigger();
+        menuItem(*w, MainWindowUi::TrayClose)->trigger();
         QVERIFY(!w->isVisible());
         QCOMPARE(ReadSettingsFile(),
                  ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n300000\r\n0\r\n");

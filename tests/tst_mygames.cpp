@@ -1,5 +1,6 @@
 // The My games window driven by its controls, checked in the database and in the main list.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
@@ -45,7 +46,7 @@ class TestMyGames : public QObject {
             out << imageOf(list(*form)->model()->index(row, 0));
         return out;
     }
-    void fetch() { click(*form, "Button1"); }
+    void fetch() { click(*form, MyGamesUi::Fetch); }
     void clickEmptyPart() {
         QTest::mouseClick(list(*form)->viewport(), Qt::LeftButton, {},
                           list(*form)->viewport()->rect().bottomRight() - QPoint(5, 5));
@@ -74,7 +75,7 @@ class TestMyGames : public QObject {
         return main;
     }
     static QStringList refreshedMainList(TForm1& main) {
-        click(main, "SpeedButton1");
+        click(main, MainWindowUi::Refresh);
         return captions(main);
     }
     // Two inactive games and an active one of the user, one of somebody else.
@@ -162,11 +163,11 @@ class TestMyGames : public QObject {
         QCOMPARE(text(*form, "EdGame"), QStringLiteral("Герои III"));
         QCOMPARE(text(*form, "EdPorts"), QStringLiteral("2300"));
         QCOMPARE(text(*form, "DescMemo"), QStringLiteral("Турнир\nпо выходным"));
-        QVERIFY(control<QCheckBox>(*form, "CheckBox1")->isChecked());
+        QVERIFY(control<QCheckBox>(*form, MyGamesUi::Active)->isChecked());
         QVERIFY(list(*form)->hasFocus());
 
         clickItem(*form, 0); // the stale inactive state
-        QVERIFY(!control<QCheckBox>(*form, "CheckBox1")->isChecked());
+        QVERIFY(!control<QCheckBox>(*form, MyGamesUi::Active)->isChecked());
         QCOMPARE(text(*form, "EdGame"), QStringLiteral("Quake"));
         QCOMPARE(gameControls(), all(true));
 
@@ -219,7 +220,7 @@ class TestMyGames : public QObject {
         type(*form, "EdPorts", ports);
         type(*form, "DescMemo", description);
         const auto inserts = server.statusCounter("Com_insert");
-        click(*form, "Button2");
+        click(*form, MyGamesUi::Add);
         QCOMPARE(boxes->messages(),
                  QStringList({"Не достаточно информации для выполнения операции."}));
         QCOMPARE(server.statusCounter("Com_insert"), inserts);
@@ -236,7 +237,7 @@ class TestMyGames : public QObject {
         type(*form, "EdGame", name);
         type(*form, "EdPorts", QStringLiteral("2300-2400 (ТСР)"));
         type(*form, "DescMemo", description);
-        click(*form, "Button2");
+        click(*form, MyGamesUi::Add);
         QVERIFY(boxes->boxes.isEmpty());
         const auto rows = games();
         QCOMPARE(rows.size(), 1);
@@ -259,9 +260,9 @@ class TestMyGames : public QObject {
         server.addGame(vasya, "On", "1", "d", 1);
         fetch();
         clickItem(*form, 0);
-        QVERIFY(control<QCheckBox>(*form, "CheckBox1")->isChecked());
+        QVERIFY(control<QCheckBox>(*form, MyGamesUi::Active)->isChecked());
         type(*form, "EdGame", QStringLiteral("Second"));
-        click(*form, "Button2");
+        click(*form, MyGamesUi::Add);
         QCOMPARE(games().last()[5], QByteArray("0"));
         QCOMPARE(images(), QList<int>({1, 0}));
     }
@@ -278,7 +279,7 @@ class TestMyGames : public QObject {
         auto main = mainWindow();
         fetch();
         clickItem(*form, 1);
-        click(*form, "CheckBox1");
+        click(*form, MyGamesUi::Active);
         const int newState = 1 - storedState;
         QCOMPARE(games()[1][5], QByteArray::number(newState));
         QCOMPARE(games()[0][5], QByteArray("1"));
@@ -301,7 +302,7 @@ class TestMyGames : public QObject {
         type(*form, "EdGame", QStringLiteral("Квейк"));
         type(*form, "EdPorts", QString()); // empty fields are not refused here
         type(*form, "DescMemo", QStringLiteral("по\nсети"));
-        click(*form, "Button4");
+        click(*form, MyGamesUi::Change);
         const auto rows = games();
         QCOMPARE(rows[1][1], QStringLiteral("Квейк").toUtf8());
         QCOMPARE(rows[1][3], QByteArray());
@@ -323,7 +324,7 @@ class TestMyGames : public QObject {
         QCOMPARE(refreshedMainList(*main), QStringList({"Keep", "Gone"}));
         fetch();
         clickItem(*form, 1);
-        click(*form, "Button3");
+        click(*form, MyGamesUi::Delete);
         QVERIFY(boxes->boxes.isEmpty());
         QCOMPARE(games().size(), 1);
         QCOMPARE(games()[0][1], QByteArray("Keep"));
@@ -337,7 +338,7 @@ class TestMyGames : public QObject {
         auto main = mainWindow();
         fetch();
         clickItem(*form, 1);
-        click(*form, "SpeedButton1");
+        click(*form, MyGamesUi::Close);
         QVERIFY(!form->isVisible());
         QCOMPARE(list(*form)->model()->rowCount(), 0);
         QCOMPARE(gameControls(), all(false));
@@ -351,7 +352,7 @@ class TestMyGames : public QObject {
         fetch();
         clickItem(*form, 1);
         // Shown again while open, from the tray menu: it only comes forward.
-        menuItem(*main, "N1")->trigger();
+        menuItem(*main, MainWindowUi::TrayMyGames)->trigger();
         QCOMPARE(gameControls(), all(true));
         QVERIFY(list(*form)->selectionModel()->isSelected(list(*form)->model()->index(1, 0)));
         QCOMPARE(captions(*form).size(), 3);

@@ -1,5 +1,6 @@
 // The profile dialog driven by its controls: checking the stored credentials and saving changes.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
@@ -32,9 +33,9 @@ class TestProfile : public QObject {
     std::int64_t vasya = 0;
 
     void fill(const QString& login, const QString& password, const QString& ip) {
-        edit(*dialog, "Edit1")->setText(login);
-        edit(*dialog, "Edit2")->setText(password);
-        edit(*dialog, "Edit3")->setText(ip);
+        edit(*dialog, ProfileUi::Login)->setText(login);
+        edit(*dialog, ProfileUi::Password)->setText(password);
+        edit(*dialog, ProfileUi::Ip)->setText(ip);
     }
     Rows users() { return server.rows("SELECT id, Login, Passwd, ip FROM users ORDER BY id"); }
     Rows user(std::int64_t id) {
@@ -70,21 +71,21 @@ class TestProfile : public QObject {
     void loadShowsTheVerifiedAccountAtEveryShowing() {
         showDialog();
         QVERIFY(dialog->isVisible());
-        QCOMPARE(edit(*dialog, "Edit1")->text(), QStringLiteral("vasya"));
-        QCOMPARE(edit(*dialog, "Edit2")->text(), QStringLiteral("secret"));
-        QCOMPARE(edit(*dialog, "Edit3")->text(), QStringLiteral("192.168.0.7"));
+        QCOMPARE(edit(*dialog, ProfileUi::Login)->text(), QStringLiteral("vasya"));
+        QCOMPARE(edit(*dialog, ProfileUi::Password)->text(), QStringLiteral("secret"));
+        QCOMPARE(edit(*dialog, ProfileUi::Ip)->text(), QStringLiteral("192.168.0.7"));
         QCOMPARE(dialog->profileUserId(), vasya);
         QVERIFY(boxes->boxes.isEmpty());
 
         // What was typed and not saved is gone at the next showing; the server is read again.
         fill("typed", "typed", "typed");
-        click(*dialog, "Button2");
+        click(*dialog, ProfileUi::Close);
         QVERIFY(!dialog->isVisible());
         server.exec("UPDATE users SET ip = '10.7.7.7'");
         showDialog();
-        QCOMPARE(edit(*dialog, "Edit1")->text(), QStringLiteral("vasya"));
-        QCOMPARE(edit(*dialog, "Edit2")->text(), QStringLiteral("secret"));
-        QCOMPARE(edit(*dialog, "Edit3")->text(), QStringLiteral("10.7.7.7"));
+        QCOMPARE(edit(*dialog, ProfileUi::Login)->text(), QStringLiteral("vasya"));
+        QCOMPARE(edit(*dialog, ProfileUi::Password)->text(), QStringLiteral("secret"));
+        QCOMPARE(edit(*dialog, ProfileUi::Ip)->text(), QStringLiteral("10.7.7.7"));
         QCOMPARE(user(vasya), Rows({{"vasya", "secret", "10.7.7.7"}}));
     }
 
@@ -111,7 +112,7 @@ class TestProfile : public QObject {
         QCOMPARE(boxes->messages(), QStringList({CheckConnection}));
         // The last verified account and its address stay as they were.
         QCOMPARE(dialog->profileUserId(), vasya);
-        QCOMPARE(edit(*dialog, "Edit3")->text(), QStringLiteral("192.168.0.7"));
+        QCOMPARE(edit(*dialog, ProfileUi::Ip)->text(), QStringLiteral("192.168.0.7"));
         // Even a Save that got in before the dialog closed writes nothing.
         fill("vasya", "secret", "10.9.9.9");
         dialog->Button1Click();
@@ -165,7 +166,7 @@ class TestProfile : public QObject {
         const Rows before = users();
         fill(login, password, ip);
         const auto selectsBefore = server.statusCounter("Com_select");
-        click(*dialog, "Button1");
+        click(*dialog, ProfileUi::Save);
         QCOMPARE(server.statusCounter("Com_select") - selectsBefore, lookups);
         QVERIFY(boxes->errors().isEmpty());
 
@@ -203,7 +204,7 @@ class TestProfile : public QObject {
         QFETCH(QString, ip);
         showDialog();
         fill(login, password, ip);
-        click(*dialog, "Button1");
+        click(*dialog, ProfileUi::Save);
         QVERIFY(boxes->boxes.isEmpty());
         QCOMPARE(user(vasya), Rows({{ToCodePage(login), ToCodePage(password), ToCodePage(ip)}}));
 
@@ -211,9 +212,9 @@ class TestProfile : public QObject {
         showDialog();
         QVERIFY(boxes->boxes.isEmpty());
         QVERIFY(dialog->isVisible());
-        QCOMPARE(edit(*dialog, "Edit1")->text(), login);
-        QCOMPARE(edit(*dialog, "Edit2")->text(), password);
-        QCOMPARE(edit(*dialog, "Edit3")->text(), ip);
+        QCOMPARE(edit(*dialog, ProfileUi::Login)->text(), login);
+        QCOMPARE(edit(*dialog, ProfileUi::Password)->text(), password);
+        QCOMPARE(edit(*dialog, ProfileUi::Ip)->text(), ip);
         QCOMPARE(dialog->profileUserId(), vasya);
     }
 
@@ -223,7 +224,7 @@ class TestProfile : public QObject {
         showDialog();
         const Rows before = users();
         fill("petr", "new-pass", "10.9.9.9");
-        click(*dialog, "Button1");
+        click(*dialog, ProfileUi::Save);
         QCOMPARE(boxes->errors().size(), 1);
         QVERIFY2(boxes->errors().first().contains("update refused"),
                  qPrintable(boxes->errors().first()));
@@ -237,10 +238,10 @@ class TestProfile : public QObject {
     void enterAndEscapeDoNothing() {
         showDialog();
         const Rows before = users();
-        edit(*dialog, "Edit3")->setFocus();
-        edit(*dialog, "Edit3")->setText("10.9.9.9");
-        QTest::keyClick(edit(*dialog, "Edit3"), Qt::Key_Return);
-        QTest::keyClick(edit(*dialog, "Edit3"), Qt::Key_Escape);
+        edit(*dialog, ProfileUi::Ip)->setFocus();
+        edit(*dialog, ProfileUi::Ip)->setText("10.9.9.9");
+        QTest::keyClick(edit(*dialog, ProfileUi::Ip), Qt::Key_Return);
+        QTest::keyClick(edit(*dialog, ProfileUi::Ip), Qt::Key_Escape);
         QVERIFY(dialog->isVisible());
         QCOMPARE(users(), before);
         QVERIFY(boxes->boxes.isEmpty());
@@ -272,9 +273,9 @@ class TestProfile : public QObject {
                 if (QApplication::activeModalWidget() != dialog.get() || OperationRunning())
                     return;
                 user.stop();
-                sawIt = edit(*dialog, "Edit3")->text() == QStringLiteral("192.168.0.7");
-                edit(*dialog, "Edit3")->setText("10.9.9.9");
-                click(*dialog, "Button2");
+                sawIt = edit(*dialog, ProfileUi::Ip)->text() == QStringLiteral("192.168.0.7");
+                edit(*dialog, ProfileUi::Ip)->setText("10.9.9.9");
+                click(*dialog, ProfileUi::Close);
             });
             user.start(0);
         }
@@ -284,7 +285,7 @@ class TestProfile : public QObject {
             dialog->reject();
         });
         if (fromTray)
-            menuItem(window, "N2")->trigger();
+            menuItem(window, MainWindowUi::TrayProfile)->trigger();
         else
             click(window, "Profile");
         QVERIFY2(!hung, "the modal run did not end");

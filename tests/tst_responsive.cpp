@@ -2,6 +2,7 @@
 // operation leaves the event loop going, ends by its deadline, holds the user's input until it is
 // over, and gives way when the main window is closed.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/operation.h"
 #include "core/settingsfile.h"
@@ -114,7 +115,7 @@ class TestResponsive : public QObject {
         heartbeat.start();
         clock.start();
         if (operation == u"refresh") {
-            click(main, "SpeedButton1");
+            click(main, MainWindowUi::Refresh);
             QCOMPARE(captions(main), QStringList({"Quake"}));
         } else if (operation == u"check") {
             settings.show();
@@ -122,13 +123,13 @@ class TestResponsive : public QObject {
             QCOMPARE(boxes->messages(), QStringList({"OK"}));
         } else if (operation == u"fetch" || operation == u"add") {
             myGames.show();
-            click(myGames, "Button1");
+            click(myGames, MyGamesUi::Fetch);
             QCOMPARE(captions(myGames), QStringList({"Quake", "Doom"}));
             if (operation == u"add") {
                 type(myGames, "EdGame", QStringLiteral("Heretic"));
                 type(myGames, "EdPorts", QStringLiteral("1"));
                 type(myGames, "DescMemo", QStringLiteral("d"));
-                click(myGames, "Button2");
+                click(myGames, MyGamesUi::Add);
                 QCOMPARE(captions(myGames), QStringList({"Quake", "Doom", "Heretic"}));
             }
         } else {
@@ -140,7 +141,7 @@ class TestResponsive : public QObject {
             });
             user.start(0);
             main.ProfileClick();
-            QCOMPARE(edit(profile, "Edit3")->text(), QStringLiteral("10.1.1.1"));
+            QCOMPARE(edit(profile, ProfileUi::Ip)->text(), QStringLiteral("10.1.1.1"));
         }
         const qint64 took = clock.elapsed();
         const qint64 gap = heartbeat.longestMs();
@@ -180,7 +181,7 @@ class TestResponsive : public QObject {
         QCOMPARE(boxes->errors().size(), 1);
         QVERIFY2(boxes->errors().first().contains(QStringLiteral("within 2 s")),
                  qPrintable(boxes->errors().first()));
-        QVERIFY(!menuItem(main, "N4")->isEnabled());
+        QVERIFY(!menuItem(main, MainWindowUi::TrayRefresh)->isEnabled());
         QVERIFY(main.close());
         QVERIFY(QFile::exists(QString::fromLatin1(SettingsFileName)));
     }
@@ -199,7 +200,7 @@ class TestResponsive : public QObject {
         clock.start();
         QTimer::singleShot(300, &main, [&] {
             QVERIFY(OperationRunning());
-            menuItem(main, "FileExitItem1")->trigger();
+            menuItem(main, MainWindowUi::TrayClose)->trigger();
         });
         QVERIFY(startFinished(main));
         QVERIFY(ended);
@@ -226,14 +227,14 @@ class TestResponsive : public QObject {
                 [&] { fills << captions(myGames); });
         // "Добавить" is enabled once a list has been read; the second click comes while the
         // second read waits for the server.
-        click(myGames, "Button1");
+        click(myGames, MyGamesUi::Fetch);
         fills.clear();
         QTimer::singleShot(100, &myGames, [&] {
             QVERIFY(OperationRunning());
-            click(myGames, "Button2");
+            click(myGames, MyGamesUi::Add);
             QVERIFY(fills.isEmpty()); // held, not run inside the read
         });
-        click(myGames, "Button1");
+        click(myGames, MyGamesUi::Fetch);
         QCOMPARE(fills, QList<QStringList>({{"Quake", "Doom"}}));
         QTRY_COMPARE(fills.size(), 2);
         QCOMPARE(fills.last(), QStringList({"Quake", "Doom", "Heretic"}));
@@ -250,9 +251,9 @@ class TestResponsive : public QObject {
         d.setAttribute(Qt::WA_DontShowOnScreen);
         d.show();
         type(d, "EdHost", path->host());
-        type(d, "Edit2", QStringLiteral("twin"));
-        type(d, "Edit3", QStringLiteral("mine"));
-        type(d, "Edit4", QStringLiteral("1.2.3.4"));
+        type(d, SettingsUi::NewLogin, QStringLiteral("twin"));
+        type(d, SettingsUi::NewPassword, QStringLiteral("mine"));
+        type(d, SettingsUi::NewIp, QStringLiteral("1.2.3.4"));
         // The lookup has reached the server; the insert is still to come, a round trip away.
         const std::int64_t selects = server.statusCounter("Com_select");
         bool raced = false;
@@ -272,8 +273,8 @@ class TestResponsive : public QObject {
         QVERIFY2(boxes->errors()[0].contains("Duplicate"), qPrintable(boxes->errors()[0]));
         const auto rows = server.rows("SELECT Passwd FROM gamers.users WHERE Login = 'twin'");
         QCOMPARE(rows, QList<QList<QByteArray>>({{"theirs"}}));
-        QCOMPARE(text(d, "Edit2"), QStringLiteral("twin"));
-        QCOMPARE(text(d, "Edit3"), QStringLiteral("mine"));
+        QCOMPARE(text(d, SettingsUi::NewLogin), QStringLiteral("twin"));
+        QCOMPARE(text(d, SettingsUi::NewPassword), QStringLiteral("mine"));
         QVERIFY(!connectionOpen(d, "Connex2"));
     }
 };

@@ -1,5 +1,6 @@
 // The connection settings dialog driven by its controls: fill, check, confirm, leave, register.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/codepage.h"
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
@@ -24,7 +25,7 @@ bool okEnabled(const QWidget& dialog) {
 }
 
 QCheckBox* notifyBox(const QWidget& dialog) {
-    return control<QCheckBox>(dialog, "CheckBox1");
+    return control<QCheckBox>(dialog, SettingsUi::Notify);
 }
 
 } // namespace
@@ -54,9 +55,9 @@ class TestSettingsDialog : public QObject {
     }
     void fillRegistration(TConnect_Options& d, const QString& login, const QString& password,
                           const QString& ip) {
-        edit(d, "Edit2")->setText(login);
-        edit(d, "Edit3")->setText(password);
-        edit(d, "Edit4")->setText(ip);
+        edit(d, SettingsUi::NewLogin)->setText(login);
+        edit(d, SettingsUi::NewPassword)->setText(password);
+        edit(d, SettingsUi::NewIp)->setText(ip);
     }
 
   private slots:
@@ -105,8 +106,8 @@ class TestSettingsDialog : public QObject {
         ClientSettings.Interval = interval;
         TConnect_Options d;
         d.show();
-        QCOMPARE(control<QSpinBox>(d, "UpDown1")->value(), minutes);
-        QCOMPARE(edit(d, "Edit1")->text(), QString::number(minutes));
+        QCOMPARE(control<QSpinBox>(d, SettingsUi::MinutesSpin)->value(), minutes);
+        QCOMPARE(edit(d, SettingsUi::Minutes)->text(), QString::number(minutes));
         click(d, "ok_btn");
         QCOMPARE(ClientSettings.Interval, static_cast<uint>(minutes) * 60000u);
     }
@@ -115,11 +116,11 @@ class TestSettingsDialog : public QObject {
         ClientSettings.Interval = 599 * 60000;
         TConnect_Options d;
         d.show();
-        QLineEdit* minutes = edit(d, "Edit1");
+        QLineEdit* minutes = edit(d, SettingsUi::Minutes);
         QTest::keyClick(minutes, Qt::Key_Up);
         QTest::keyClick(minutes, Qt::Key_Up);
         QCOMPARE(minutes->text(), QStringLiteral("600"));
-        control<QSpinBox>(d, "UpDown1")->setValue(2);
+        control<QSpinBox>(d, SettingsUi::MinutesSpin)->setValue(2);
         QCOMPARE(minutes->text(), QStringLiteral("2"));
         QTest::keyClick(minutes, Qt::Key_Down);
         QTest::keyClick(minutes, Qt::Key_Down);
@@ -138,7 +139,7 @@ class TestSettingsDialog : public QObject {
         QTest::keyClicks(edit(d, "EdLogin"), "y");
         fillRegistration(d, "new", "pw", "1.2.3.4");
         notifyBox(d)->setChecked(true);
-        control<QSpinBox>(d, "UpDown1")->setValue(7);
+        control<QSpinBox>(d, SettingsUi::MinutesSpin)->setValue(7);
         click(d, "Cancel_BTN");
         QVERIFY(!d.isVisible());
         QCOMPARE(terminated.count(), 0);
@@ -152,7 +153,7 @@ class TestSettingsDialog : public QObject {
         for (const char* name : {"Edit2", "Edit3", "Edit4"})
             QVERIFY2(edit(d, name)->text().isEmpty(), name);
         QVERIFY(!notifyBox(d)->isChecked());
-        QCOMPARE(edit(d, "Edit1")->text(), QStringLiteral("1"));
+        QCOMPARE(edit(d, SettingsUi::Minutes)->text(), QStringLiteral("1"));
         QVERIFY(okEnabled(d));
         d.hide();
     }
@@ -274,7 +275,7 @@ class TestSettingsDialog : public QObject {
             QTest::keyClicks(edit(d, "EdPasswd"), "secret");
             click(d, "Prov_btn");
             for (int step = 0; step < 4; ++step)
-                QTest::keyClick(edit(d, "Edit1"), Qt::Key_Up);
+                QTest::keyClick(edit(d, SettingsUi::Minutes), Qt::Key_Up);
             notifyBox(d)->setChecked(false);
             click(d, "ok_btn");
         });
@@ -341,12 +342,12 @@ class TestSettingsDialog : public QObject {
         TConnect_Options d;
         ConnectSettings(*w, d);
         QVERIFY(notifyBox(d)->isChecked());
-        menuItem(*w, "N5")->trigger();
+        menuItem(*w, MainWindowUi::TrayNotify)->trigger();
         QVERIFY(!notifyBox(d)->isChecked());
         d.show();
         QVERIFY(!notifyBox(d)->isChecked());
         click(d, "Cancel_BTN");
-        menuItem(*w, "N5")->trigger();
+        menuItem(*w, MainWindowUi::TrayNotify)->trigger();
         d.show();
         QVERIFY(notifyBox(d)->isChecked());
         notifyBox(d)->setChecked(false);
@@ -389,7 +390,7 @@ class TestSettingsDialog : public QObject {
         QCOMPARE(server.statusCounter("Com_select"), selects);
         QCOMPARE(server.statusCounter("Connections"), connections);
         QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.users"), QByteArray("1"));
-        QCOMPARE(edit(d, "Edit2")->text(), login);
+        QCOMPARE(edit(d, SettingsUi::NewLogin)->text(), login);
         QVERIFY(!okEnabled(d));
         d.hide();
     }
@@ -453,8 +454,8 @@ class TestSettingsDialog : public QObject {
         click(d, "Reg_btn");
         QCOMPARE(boxes->messages(), QStringList({"Пользователь с таким именем уже существует."}));
         QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.users"), QByteArray("1"));
-        QCOMPARE(edit(d, "Edit2")->text(), QStringLiteral("vasya"));
-        QCOMPARE(edit(d, "Edit3")->text(), QStringLiteral("other"));
+        QCOMPARE(edit(d, SettingsUi::NewLogin)->text(), QStringLiteral("vasya"));
+        QCOMPARE(edit(d, SettingsUi::NewPassword)->text(), QStringLiteral("other"));
         QVERIFY(okEnabled(d));
         QVERIFY(!connectionOpen(d, "Connex2"));
         d.hide();

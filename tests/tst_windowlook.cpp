@@ -1,6 +1,7 @@
 // What the windows look like around their contents: message boxes wide enough for their
 // caption, frames centred the same at every showing, Enter on a focused push button.
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls.h"
 #include "core/settingsfile.h"
 #include "fixture.h"
 #include "formdriver.h"
@@ -176,7 +177,7 @@ class TestWindowLook : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
         // Saving a profile without an IP address keeps the dialog open.
         if (window == "TProfile")
-            type(*shown, "Edit3", QString());
+            type(*shown, ProfileUi::Ip, QString());
         auto* pressed = control<QPushButton>(*shown, qPrintable(button));
         QVERIFY(!pressed->isDefault() && !pressed->autoDefault());
         pressed->setEnabled(true);
