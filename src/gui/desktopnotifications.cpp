@@ -1,6 +1,8 @@
 // Desktop notifications through Qt D-Bus: org.freedesktop.Notifications.Notify.
 #include "gui/desktopnotifications.h"
 
+#include "gui/sessionbus.h"
+
 #ifdef KV_HAVE_DBUS
 
 #include <QCoreApplication>
@@ -51,8 +53,11 @@ QDBusConnection busOf(const QString& connectionName) {
 Q_DECLARE_METATYPE(NotificationImage)
 
 DesktopNotifications::DesktopNotifications(const QString& busAddress) {
-    if (busAddress.isEmpty())
+    if (busAddress.isEmpty()) {
+        // Without a session bus the tray's own balloon shows the counts, and no bus is started.
+        busless_ = !SessionBusAddressKnown();
         return;
+    }
     connectionName_ = QStringLiteral("kv-notifications-") + busAddress;
     QDBusConnection::connectToBus(busAddress, connectionName_);
 }
@@ -63,6 +68,8 @@ DesktopNotifications::~DesktopNotifications() {
 }
 
 bool DesktopNotifications::available() const {
+    if (busless_)
+        return false;
     const QDBusConnection bus = busOf(connectionName_);
     QDBusConnectionInterface* daemon = bus.interface();
     if (!bus.isConnected() || daemon == nullptr)
@@ -75,6 +82,8 @@ bool DesktopNotifications::available() const {
 }
 
 bool DesktopNotifications::notify(const Notification& notification) {
+    if (busless_)
+        return false;
     static const QMetaType imageType = qDBusRegisterMetaType<NotificationImage>();
     Q_UNUSED(imageType);
     QVariantMap hints;

@@ -22,7 +22,8 @@ class DesktopNotifications {
     static constexpr const char* DesktopEntry = "kvgames";
     static constexpr unsigned char NormalUrgency = 1;
 
-    // The session bus, or the bus at `busAddress`.
+    // The session bus, or the bus at `busAddress`. Where the environment names no session bus,
+    // none: nothing is available then, and no bus is asked for (see sessionbus.h).
     explicit DesktopNotifications(const QString& busAddress = {});
     ~DesktopNotifications();
     DesktopNotifications(const DesktopNotifications&) = delete;
@@ -37,6 +38,8 @@ class DesktopNotifications {
 
   private:
     QString connectionName_;
+    // No bus to use: the session bus was wanted, and the environment names none.
+    bool busless_ = false;
     // The id the service gave the last notification (0: none yet). Shared with the answer still
     // on its way, which may arrive after this object is gone.
     std::shared_ptr<unsigned> shownId_ = std::make_shared<unsigned>(0);

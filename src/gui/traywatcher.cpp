@@ -1,6 +1,8 @@
 // The StatusNotifierWatcher asked with a short time-out.
 #include "gui/traywatcher.h"
 
+#include "gui/sessionbus.h"
+
 #ifdef KV_HAVE_DBUS
 
 #include <QDBusConnection>
@@ -16,6 +18,9 @@ const QString ProbeConnection = QStringLiteral("kv-tray-watcher-probe");
 } // namespace
 
 bool StatusNotifierWatcherAnswers(const QString& busAddress, int timeoutMs) {
+    // No session bus, no watcher on it: asking would only start a bus.
+    if (busAddress.isEmpty() && !SessionBusAddressKnown())
+        return true;
     QDBusConnection bus = busAddress.isEmpty()
                               ? QDBusConnection::sessionBus()
                               : QDBusConnection::connectToBus(busAddress, ProbeConnection);
