@@ -232,8 +232,8 @@ class TestTray : public QObject {
         QVERIFY(service.calls.isEmpty());
         QCOMPARE(clients(), 1);
         // Asked for, the session bus would have been this one.
-        QVERIFY(QDBusConnection::sessionBus().isConnected());
-        QTRY_COMPARE(clients(), 2);
+        QVERIFY(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "found").isConnected());
+        QDBusConnection::disconnectFromBus("found");
     }
 
     // The notification as the service receives it, over a real bus of the test's own.

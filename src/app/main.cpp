@@ -6,6 +6,7 @@
 #include "gui/artwork.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
+#include "gui/sessionbus.h"
 #include "gui/trayicon.h"
 #include "gui/wiring.h"
 
@@ -13,6 +14,7 @@
 #include <QFont>
 
 int main(int argc, char* argv[]) {
+    RefuseSessionBusAutolaunch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QApplication::setWindowIcon(ApplicationIcon());
