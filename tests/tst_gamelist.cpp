@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTest>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -20,6 +22,14 @@ namespace {
 const QString LongName = QStringLiteral("Heroes of Might and Magic III: The Shadow of Death");
 const QString LongWord = QStringLiteral("Супермегаигранавсевыходные");
 const QString SeveralLines = QStringLiteral("Первая строка\nвторая\r\nтретья");
+
+QString toString(const QRect& rect) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
 
 QString withoutSpaces(QString text) {
     text.remove(QRegularExpression(QStringLiteral("\\s")));
@@ -148,6 +158,63 @@ class TestGameList : public QObject {
         QCOMPARE(highlighted(), 0);
         view->selectionModel()->select(model.index(0, 0), QItemSelectionModel::ClearAndSelect);
         QVERIFY(highlighted() > 0);
+    }
+
+    // F2 opens an editor over the whole caption in the item's own cell: no line of the old
+    // caption shows around it, and a long text keeps it in the cell.
+    void captionEditorCoversTheCaption_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("selected") << true;
+        QTest::newRow("current only") << false;
+    }
+    void captionEditorCoversTheCaption() {
+        QFETCH(bool, selected);
+        QWidget window;
+        auto* view = new GameListView(&window);
+        view->setIconSize(QSize(32, 32));
+        view->setGeometry(8, 32, 321, 273);
+        QStandardItemModel model;
+        for (int row = 0; row < 8; ++row)
+            model.appendRow(new QStandardItem(row == 0 ? LongName : QStringLiteral("Go")));
+        view->setModel(&model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QModelIndex item = model.index(0, 0);
+        view->selectionModel()->setCurrentIndex(item, selected ? QItemSelectionModel::ClearAndSelect
+                                                               : QItemSelectionModel::NoUpdate);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        QWidget* editor = view->indexWidget(item);
+        QVERIFY(editor != nullptr);
+
+        const QRect cell = view->visualRect(item);
+        const QRect lines(
+            cell.left(),
+            cell.bottom() + 1 -
+                IconCaptionDelegate::CaptionLineCount * view->fontMetrics().lineSpacing(),
+            cell.width(),
+            IconCaptionDelegate::CaptionLineCount * view->fontMetrics().lineSpacing());
+        QTest::keyClicks(editor, QStringLiteral(" - the complete edition with all expansions"));
+        QCoreApplication::processEvents();
+        QVERIFY2(cell.contains(editor->geometry()),
+                 qPrintable(
+                     QStringLiteral("%1 in %2").arg(toString(editor->geometry()), toString(cell))));
+        QVERIFY(editor->geometry().contains(lines));
+
+        // Nothing highlighted outside the editor: neither the caption's lines nor its frame.
+        const QImage image = view->viewport()->grab().toImage();
+        const QColor highlights[] = {
+            view->palette().color(QPalette::Active, QPalette::Highlight),
+            view->palette().color(QPalette::Inactive, QPalette::Highlight)};
+        const QRect below(cell.left(), cell.top(), cell.width(), 3 * cell.height());
+        int outside = 0;
+        for (int y = below.top(); y <= below.bottom(); ++y)
+            for (int x = below.left(); x <= below.right(); ++x)
+                if (!editor->geometry().contains(x, y) &&
+                    std::find(std::begin(highlights), std::end(highlights),
+                              QColor(image.pixel(x, y))) != std::end(highlights))
+                    ++outside;
+        QCOMPARE(outside, 0);
     }
 
     // Both windows' lists, filled from the server: no caption is cut to a few letters.

@@ -147,6 +147,26 @@ class TestMainWindow : public QObject {
         w->setAttribute(Qt::WA_DontShowOnScreen);
     }
 
+    // A name longer than its field shows its first letters, which tell games apart.
+    void longDetailsShowTheirStart() {
+        const auto owner =
+            server.addUser("an-owner-with-a-rather-long-login-name", "x", "192.168.100.200");
+        server.addGame(owner, "Heroes of Might and Magic III: Complete edition with all expansions",
+                       "2300, 2301, 2302, 2303, 2304, 2305, 2306, 2307, 2308", "d", 1);
+        writeSettings(server.host());
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        clickItem(*w, 0);
+        for (const char* name : {"EdGame", "EdPorts", "EdIP", "EdName"}) {
+            QLineEdit* field = edit(*w, name);
+            QVERIFY2(!field->text().isEmpty(), name);
+            QVERIFY2(field->cursorPosition() == 0, name);
+        }
+        QVERIFY(edit(*w, "EdGame")->fontMetrics().horizontalAdvance(text(*w, "EdGame")) >
+                edit(*w, "EdGame")->width());
+    }
+
     void hideAndRestore_data() {
         QTest::addColumn<QString>("hideBy");
         QTest::addColumn<QString>("restoreBy");

@@ -184,6 +184,21 @@ class TestMyGames : public QObject {
         QVERIFY(boxes->boxes.isEmpty());
     }
 
+    // A name longer than its field shows its first letters, which tell games apart.
+    void longDetailsShowTheirStart() {
+        server.addGame(vasya, "Heroes of Might and Magic III: Complete edition with all expansions",
+                       "2300, 2301, 2302, 2303, 2304, 2305, 2306, 2307, 2308", "d", 1);
+        fetch();
+        clickItem(*form, 0);
+        for (const char* name : {"EdGame", "EdPorts"}) {
+            QLineEdit* field = edit(*form, name);
+            QVERIFY2(!field->text().isEmpty(), name);
+            QVERIFY2(field->cursorPosition() == 0, name);
+        }
+        QVERIFY(edit(*form, "EdGame")->fontMetrics().horizontalAdvance(text(*form, "EdGame")) >
+                edit(*form, "EdGame")->width());
+    }
+
     void clickingAnEmptyPartDisablesAllFour() {
         addSampleGames();
         fetch();

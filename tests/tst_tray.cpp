@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -51,16 +53,17 @@ class TestTray : public QObject {
 
     // A session bus of the test's own that starts no services on demand: only what the test
     // registers serves. Its address, or nothing where dbus-daemon is missing.
-    QString startPrivateBus() {
+    QString startPrivateBus(const QString& listen = QStringLiteral("unix:tmpdir=/tmp")) {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return {};
         QFile config(fixture->dir.file("bus.conf"));
         if (!config.open(QIODevice::WriteOnly))
             return {};
-        config.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                     "<auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/>"
-                     "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>");
+        config.write(
+            "<busconfig><type>session</type><listen>" + listen.toUtf8() +
+            "</listen><auth>EXTERNAL</auth><policy context='default'><allow send_destination='*'/>"
+            "<allow eavesdrop='true'/><allow own='*'/></policy></busconfig>");
         config.close();
         bus = std::make_unique<QProcess>();
         bus->start(daemon, {"--config-file=" + config.fileName(), "--nofork", "--nopidfile",
@@ -68,6 +71,16 @@ class TestTray : public QObject {
         if (!bus->waitForReadyRead(10000))
             qFatal("the private bus did not start");
         return QString::fromLatin1(bus->readLine().trimmed());
+    }
+
+    // Gives the environment variable back its value, or its absence, on leaving the scope.
+    static auto restoredLater(const char* name) {
+        return qScopeGuard([name, set = qEnvironmentVariableIsSet(name), value = qgetenv(name)] {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        });
     }
 
   private slots:
@@ -183,6 +196,46 @@ class TestTray : public QObject {
         });
         QVERIFY(StatusNotifierWatcherAnswers(address, 5000));
         watcherSide.unregisterObject("/StatusNotifierWatcher");
+    }
+
+    // Where the environment names no session bus, the balloon is the tray's own and no bus is
+    // asked for: D-Bus's library would find one by itself, or start one, and a notification
+    // service there would take the balloon. The bus it finds here is one in the runtime
+    // directory, with a notification service and a watcher on it.
+    void noSessionBusAddressAsksForNoBus() {
+        const QString runtimeDir = fixture->dir.path();
+        const QString address = startPrivateBus("unix:path=" + runtimeDir + "/bus");
+        if (address.isEmpty())
+            QSKIP("dbus-daemon is not installed");
+        QDBusConnection serviceSide = QDBusConnection::connectToBus(address, "service");
+        const auto leave = qScopeGuard([] { QDBusConnection::disconnectFromBus("service"); });
+        RecordingNotificationService service;
+        QVERIFY(serviceSide.registerObject("/org/freedesktop/Notifications", &service,
+                                           QDBusConnection::ExportAllSlots));
+        QVERIFY(serviceSide.registerService("org.freedesktop.Notifications"));
+        QVERIFY(serviceSide.registerService("org.kde.StatusNotifierWatcher"));
+        auto clients = [&] {
+            const QStringList names = serviceSide.interface()->registeredServiceNames().value();
+            return names.filter(QRegularExpression(QStringLiteral("^:"))).size();
+        };
+        QCOMPARE(clients(), 1);
+
+        const auto restoreAddress = restoredLater("DBUS_SESSION_BUS_ADDRESS");
+        const auto restoreRuntimeDir = restoredLater("XDG_RUNTIME_DIR");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+        {
+            DesktopNotifications notifications;
+            QVERIFY(!notifications.available());
+            QVERIFY(!notifications.notify({"Игры KV", "Активных игр:3", QIcon(), 3000}));
+        }
+        QVERIFY(StatusNotifierWatcherAnswers());
+        QTest::qWait(100);
+        QVERIFY(service.calls.isEmpty());
+        QCOMPARE(clients(), 1);
+        // Asked for, the session bus would have been this one.
+        QVERIFY(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "found").isConnected());
+        QDBusConnection::disconnectFromBus("found");
     }
 
     // The notification as the service receives it, over a real bus of the test's own.

@@ -13,6 +13,7 @@
 #include "gui/windowframe.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -33,6 +34,50 @@ QMargins framedWhenExposed(const QWidget* window) {
     const QWindow* handle = window->windowHandle();
     return handle != nullptr && handle->isExposed() ? TitledFrame : QMargins();
 }
+
+// A window manager that puts a window a title bar higher each time it maps it, as GNOME's does
+// with a window hidden and shown again.
+class RisingWindowManager : public QObject {
+  public:
+    static constexpr int TitleBar = 37;
+    explicit RisingWindowManager(QWidget* window)
+        : window_(window), mapped_(window->windowHandle()->isExposed()) {
+        window->windowHandle()->installEventFilter(this);
+    }
+    int mappings = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && window_->windowHandle()->isExposed() && !mapped_) {
+            ++mappings;
+            window_->move(window_->frameGeometry().topLeft() - QPoint(0, TitleBar));
+        }
+        if (event->type() == QEvent::Expose)
+            mapped_ = window_->windowHandle()->isExposed();
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+    bool mapped_;
+};
+
+// Waits until `ms` have passed since `clock` started, events running meanwhile.
+void waitUntil(const QElapsedTimer& clock, int ms) {
+    const qint64 left = ms - clock.elapsed();
+    if (left > 0)
+        QTest::qWait(static_cast<int>(left));
+}
+
+// Where the frame of a window centred on the desktop goes.
+QPoint centredFrame(const QWidget& window) {
+    QRect frame(QPoint(), window.size().grownBy(TitledFrame));
+    frame.moveCenter(QGuiApplication::primaryScreen()->virtualGeometry().center());
+    return frame.topLeft();
+}
+
+// Past the last of the place's checks after a showing.
+constexpr int ChecksOverMs = 2700;
 
 } // namespace
 
@@ -147,6 +192,70 @@ class TestWindowLook : public QObject {
         main.show();
         QCoreApplication::processEvents();
         QCOMPARE(main.pos(), QPoint(10, 20));
+    }
+
+    // Hidden and shown again, however often, the main window's frame comes back where it was,
+    // also where the window manager would put it elsewhere.
+    void mainWindowKeepsItsPlaceThroughHidings() {
+        SetFrameMarginsSource(framedWhenExposed);
+        TForm1 main(new RecordingTray);
+        QVERIFY(startFinished(main));
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        RisingWindowManager windowManager(&main);
+        waitUntil(sinceShown, ChecksOverMs);
+        const QPoint place(200, 400);
+        main.move(place);
+        for (int cycle = 1; cycle <= 5; ++cycle) {
+            menuItem(main, "HideItem")->trigger();
+            QVERIFY(!main.isVisible());
+            menuItem(main, "RestoreItem")->trigger();
+            QVERIFY(main.isVisible());
+            QTRY_COMPARE(windowManager.mappings, cycle);
+            QTRY_COMPARE(main.frameGeometry().topLeft(), place);
+        }
+        QVERIFY(fixture->boxes.errors().isEmpty());
+    }
+
+    // A window the user moves while its place is still being checked stays where it was moved,
+    // at a centred showing as at one that gives back a kept place.
+    void movedWindowIsNotMovedBack_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("shownBefore");
+        QTest::newRow("main window, first showing") << "TForm1" << false;
+        QTest::newRow("main window, shown again") << "TForm1" << true;
+        QTest::newRow("my games") << "TForm3" << false;
+    }
+    void movedWindowIsNotMovedBack() {
+        QFETCH(QString, window);
+        QFETCH(bool, shownBefore);
+        SetFrameMarginsSource(framedWhenExposed);
+        std::unique_ptr<QWidget> shown;
+        if (window == "TForm1")
+            shown = std::make_unique<TForm1>(new RecordingTray);
+        else
+            shown = std::make_unique<TForm3>();
+        if (shownBefore) {
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+            QTest::qWait(ChecksOverMs);
+            shown->move(30, 40);
+            shown->hide();
+        }
+        QElapsedTimer sinceShown;
+        sinceShown.start();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        const QPoint placed = shownBefore ? QPoint(30, 40) : centredFrame(*shown);
+        QTRY_COMPARE(shown->frameGeometry().topLeft(), placed);
+        // The user's drag, between the checks.
+        waitUntil(sinceShown, 400);
+        const QPoint dragged = placed + QPoint(55, 66);
+        shown->move(dragged);
+        waitUntil(sinceShown, ChecksOverMs);
+        QCOMPARE(shown->frameGeometry().topLeft(), dragged);
     }
 
     // Enter and the keypad's Enter press a focused push button, as Space does; no button is a

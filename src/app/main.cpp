@@ -8,6 +8,7 @@
 #include "gui/artwork.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
+#include "gui/sessionbus.h"
 #include "gui/trayicon.h"
 #include "gui/wiring.h"
 
@@ -15,6 +16,7 @@
 #include <QFont>
 
 int main(int argc, char* argv[]) {
+    RefuseSessionBusAutolaunch();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QApplication::setWindowIcon(ApplicationIcon());

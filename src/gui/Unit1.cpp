@@ -175,6 +175,9 @@ void TForm1::ListView1DblClick() {
         ui->EdIP->setText(record->ip());
         ui->EdGame->setText(record->gamename());
         ui->EdName->setText(record->login());
+        // A long name shows its beginning, which tells the games apart, not its end.
+        for (QLineEdit* field : {ui->EdPorts, ui->EdIP, ui->EdGame, ui->EdName})
+            field->home(false);
         ui->DescMemo->setPlainText(FromStoredLines(record->description()));
     });
 }

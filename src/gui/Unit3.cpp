@@ -170,6 +170,9 @@ void TForm3::select() {
     setGameControlsEnabled(true);
     ui->EdPorts->setText(record->ports());
     ui->EdGame->setText(record->gamename());
+    // A long name shows its beginning, which tells the games apart, not its end.
+    for (QLineEdit* field : {ui->EdPorts, ui->EdGame})
+        field->home(false);
     ui->DescMemo->setPlainText(FromStoredLines(record->description()));
     shownWhenSelected_ = fields();
     ui->CheckBox1->setChecked(record->enabled != 0);

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/desktopnotifications.h"
 
+#include "gui/sessionbus.h"
+
 #ifdef KV_HAVE_DBUS
 
 #include <QCoreApplication>
@@ -52,8 +54,11 @@ QDBusConnection busOf(const QString& connectionName) {
 Q_DECLARE_METATYPE(NotificationImage)
 
 DesktopNotifications::DesktopNotifications(const QString& busAddress) {
-    if (busAddress.isEmpty())
+    if (busAddress.isEmpty()) {
+        // Without a session bus the tray's own balloon shows the counts, and no bus is started.
+        busless_ = !SessionBusAddressKnown();
         return;
+    }
     connectionName_ = QStringLiteral("kv-notifications-") + busAddress;
     QDBusConnection::connectToBus(busAddress, connectionName_);
 }
@@ -64,6 +69,8 @@ DesktopNotifications::~DesktopNotifications() {
 }
 
 bool DesktopNotifications::available() const {
+    if (busless_)
+        return false;
     const QDBusConnection bus = busOf(connectionName_);
     QDBusConnectionInterface* daemon = bus.interface();
     if (!bus.isConnected() || daemon == nullptr)
@@ -76,6 +83,8 @@ bool DesktopNotifications::available() const {
 }
 
 bool DesktopNotifications::notify(const Notification& notification) {
+    if (busless_)
+        return false;
     static const QMetaType imageType = qDBusRegisterMetaType<NotificationImage>();
     Q_UNUSED(imageType);
     QVariantMap hints;

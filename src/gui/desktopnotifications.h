@@ -30,7 +30,8 @@ class DesktopNotifications : public QObject {
     static constexpr const char* DefaultAction = "default";
     static inline const QString DefaultActionCaption = QStringLiteral("Показать");
 
-    // The session bus, or the bus at `busAddress`.
+    // The session bus, or the bus at `busAddress`. Where the environment names no session bus,
+    // none: nothing is available then, and no bus is asked for (see sessionbus.h).
     explicit DesktopNotifications(const QString& busAddress = {});
     ~DesktopNotifications() override;
     DesktopNotifications(const DesktopNotifications&) = delete;
@@ -56,6 +57,8 @@ class DesktopNotifications : public QObject {
 
     QString connectionName_;
     bool listening_ = false;
+    // No bus to use: the session bus was wanted, and the environment names none.
+    bool busless_ = false;
     // The id the service gave the last notification (0: none yet). Shared with the answer still
     // on its way, which may arrive after this object is gone.
     std::shared_ptr<unsigned> shownId_ = std::make_shared<unsigned>(0);

@@ -75,8 +75,18 @@ void IconCaptionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                              : isSelected(option)                          ? QIcon::Selected
                                                                            : QIcon::Normal;
     icon.paint(painter, iconRect(option), Qt::AlignCenter, mode);
-    if (!option.state.testFlag(QStyle::State_Editing))
+    if (!isBeingEdited(option, index))
         paintCaption(painter, option, index);
+}
+
+bool IconCaptionDelegate::isBeingEdited(const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    // The view marks the item as edited only while the view itself has the focus, and the
+    // editor takes it: the editor's own presence says more.
+    if (option.state.testFlag(QStyle::State_Editing))
+        return true;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return view != nullptr && view->indexWidget(index) != nullptr;
 }
 
 void IconCaptionDelegate::paintCaption(QPainter* painter, const QStyleOptionViewItem& option,
@@ -113,9 +123,16 @@ void IconCaptionDelegate::paintCaption(QPainter* painter, const QStyleOptionView
 
 void IconCaptionDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                const QModelIndex& /*index*/) const {
+    // The editor takes the whole caption area of the cell, every line of it, and stays in the
+    // cell: Qt's line editor widens itself to its text, over the neighbouring cells, unless held.
+    const QRect area = captionArea(option);
+    editor->setMaximumWidth(area.width());
+    editor->setGeometry(area);
+}
+
+QRect IconCaptionDelegate::captionArea(const QStyleOptionViewItem& option) {
     const int top = iconRect(option).bottom() + 1 + IconGap;
-    editor->setGeometry(option.rect.left(), top, option.rect.width(),
-                        option.fontMetrics.height() + 4 * CaptionPadding);
+    return {option.rect.left(), top, option.rect.width(), option.rect.bottom() + 1 - top};
 }
 
 // --- GameListView ------------------------------------------------------------------------
@@ -159,7 +176,7 @@ void GameListView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
     // The selected caption may reach into the cells below it, which were painted after it.
     const QModelIndex selected = selectedItem();
-    if (!selected.isValid() || (state() == EditingState && currentIndex() == selected))
+    if (!selected.isValid() || indexWidget(selected) != nullptr)
         return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);

@@ -28,6 +28,10 @@ class IconCaptionDelegate : public QStyledItemDelegate {
                const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // The part of the cell under the picture where the caption's lines go.
+    static QRect captionArea(const QStyleOptionViewItem& option);
+    // Whether the item's caption is covered by its in-place editor.
+    static bool isBeingEdited(const QStyleOptionViewItem& option, const QModelIndex& index);
     // The caption alone; the view paints a selected one again over the cells below it.
     void paintCaption(QPainter* painter, const QStyleOptionViewItem& option,
                       const QModelIndex& index) const;

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/traywatcher.h"
 
+#include "gui/sessionbus.h"
+
 #ifdef KV_HAVE_DBUS
 
 #include <QDBusConnection>
@@ -17,6 +19,9 @@ const QString ProbeConnection = QStringLiteral("kv-tray-watcher-probe");
 } // namespace
 
 bool StatusNotifierWatcherAnswers(const QString& busAddress, int timeoutMs) {
+    // No session bus, no watcher on it: asking would only start a bus.
+    if (busAddress.isEmpty() && !SessionBusAddressKnown())
+        return true;
     QDBusConnection bus = busAddress.isEmpty()
                               ? QDBusConnection::sessionBus()
                               : QDBusConnection::connectToBus(busAddress, ProbeConnection);

@@ -12,6 +12,7 @@ inline constexpr int StatusNotifierWatcherTimeoutMs = 1000;
 
 // False only when a watcher holds its name on the bus (the session bus, or the one at
 // `busAddress`) and leaves a question unanswered for `timeoutMs`; true where there is no watcher
-// (Qt then looks for an XEmbed tray) and where the platform has no D-Bus.
+// (Qt then looks for an XEmbed tray), where the environment names no session bus and where the
+// platform has no D-Bus.
 bool StatusNotifierWatcherAnswers(const QString& busAddress = {},
                                   int timeoutMs = StatusNotifierWatcherTimeoutMs);

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <optional>
 
 namespace {
 
@@ -42,10 +44,11 @@ QRect areaOf(CentreArea area) {
     return area == CentreArea::Desktop ? screen->virtualGeometry() : screen->geometry();
 }
 
-// Watches one window's showings and places its frame in the middle of its area.
-class FrameCentring : public QObject {
+// Watches one window's showings and places its frame: in the middle of its area, or where the
+// frame was when the window was last hidden.
+class FramePlacement : public QObject {
   public:
-    FrameCentring(QWidget* window, CentreArea area, CentreWhen when)
+    FramePlacement(QWidget* window, CentreArea area, CentreWhen when)
         : QObject(window), window_(window), area_(area), when_(when) {
         window->installEventFilter(this);
     }
@@ -56,9 +59,14 @@ class FrameCentring : public QObject {
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            if (!event->spontaneous() && (when_ == CentreWhen::EveryShowing || !shownOnce_))
-                centre();
-            shownOnce_ = true;
+            if (!event->spontaneous())
+                shown();
+            break;
+        case QEvent::Hide:
+            // Window managers differ in where a window hidden and shown again comes back, and
+            // GNOME's moves it by its title bar: the place is kept here instead.
+            if (shownOnce_)
+                kept_ = window_->frameGeometry().topLeft();
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -73,7 +81,17 @@ class FrameCentring : public QObject {
     }
 
   private:
-    void centre() {
+    void shown() {
+        const bool centred = when_ == CentreWhen::EveryShowing || !shownOnce_ || !kept_;
+        shownOnce_ = true;
+        keptPlace_ = centred ? std::nullopt : kept_;
+        place();
+    }
+
+    void place() {
+        ++showing_;
+        placed_ = false;
+        givenUp_ = false;
         const QMargins frame = frameMarginsSource()(window_);
         awaitingFrame_ = frame.isNull();
         if (awaitingFrame_) {
@@ -86,25 +104,42 @@ class FrameCentring : public QObject {
         }
         // The window manager frames and may place the window after this, at its own pace, and
         // window managers differ in which event tells of it: the place is checked a few times.
-        const QPointer<FrameCentring> self(this);
+        const QPointer<FramePlacement> self(this);
         for (int delayMs : {50, 250, 1000, 2500})
-            QTimer::singleShot(delayMs, this, [self] {
-                if (self && self->window_->isVisible())
+            QTimer::singleShot(delayMs, this, [self, showing = showing_] {
+                if (self && self->showing_ == showing && self->window_->isVisible())
                     self->settle();
             });
     }
 
     void settle() {
+        if (givenUp_)
+            return;
         const QMargins frame = frameMarginsSource()(window_);
         if (frame.isNull())
             return;
         awaitingFrame_ = false;
         learntFrames().insert(frameKind(window_), frame);
-        if (window_->frameGeometry().topLeft() != target(frame))
-            window_->move(target(frame));
+        const QPoint now = window_->frameGeometry().topLeft();
+        // Once the window was seen in its place on screen, another place is somebody else's
+        // doing (the user's drag, most likely), and it stays there.
+        if (placed_ && now != placedAt_) {
+            givenUp_ = true;
+            return;
+        }
+        const QPoint wanted = target(frame);
+        if (now != wanted) {
+            placed_ = false;
+            window_->move(wanted);
+        } else if (window_->windowHandle() != nullptr && window_->windowHandle()->isExposed()) {
+            placed_ = true;
+            placedAt_ = now;
+        }
     }
 
     QPoint target(const QMargins& frame) const {
+        if (keptPlace_)
+            return *keptPlace_;
         return CentredFramePosition(areaOf(area_), window_->size(), frame);
     }
 
@@ -113,6 +148,16 @@ class FrameCentring : public QObject {
     CentreWhen when_;
     bool shownOnce_ = false;
     bool awaitingFrame_ = false;
+    // Where the frame was when the window was last hidden, and whether this showing goes there.
+    std::optional<QPoint> kept_;
+    std::optional<QPoint> keptPlace_;
+    // Which showing the checks belong to; a check left over from an earlier one does nothing.
+    int showing_ = 0;
+    // Whether the window was seen where it was placed, and where.
+    bool placed_ = false;
+    QPoint placedAt_;
+    // Somebody else moved the window: this showing's checks leave it where it is.
+    bool givenUp_ = false;
 };
 
 } // namespace
@@ -136,9 +181,11 @@ QPoint CentredFramePosition(const QRect& area, const QSize& clientSize, const QM
 }
 
 void KeepCentred(QWidget* window, CentreArea area, CentreWhen when) {
-    new FrameCentring(window, area, when);
+    new FramePlacement(window, area, when);
 }
 
 void SetFrameMarginsSource(FrameMarginsSource source) {
     frameMarginsSource() = source ? std::move(source) : FrameMarginsSource(platformFrameMargins);
+    // Frames learnt from another source would misplace the next windows.
+    learntFrames().clear();
 }

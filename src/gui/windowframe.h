@@ -25,10 +25,12 @@ enum class CentreWhen { FirstShowing, EveryShowing };
 // middle of `area`.
 QPoint CentredFramePosition(const QRect& area, const QSize& clientSize, const QMargins& frame);
 
-// Centres the window's frame when it is shown. The window manager makes the frame only once
-// the window is on screen, so for a few seconds after a showing the place is checked again
-// against the frame as it then is; windows of the same kind shown later start from the frame
-// learnt so. Every showing lands alike.
+// Centres the window's frame when it is shown: at every showing, or at the first one only, the
+// later ones giving the frame back the place it had when the window was hidden. The window
+// manager makes the frame only once the window is on screen, so for a few seconds after a
+// showing the place is checked again against the frame as it then is; windows of the same kind
+// shown later start from the frame learnt so. Every showing lands alike, on any window manager.
+// A window moved by anything else once it was in place stays where it was moved.
 void KeepCentred(QWidget* window, CentreArea area, CentreWhen when);
 
 // Where the frame's widths come from: the platform's window by default; tests put the widths

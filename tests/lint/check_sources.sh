@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Keeps the tree as its conventions say: C++ formatted by clang-format, shell scripts clean for
-# shellcheck, and every source file with its licence line.
+# Keeps the tree as its conventions say: C++ formatted by clang-format, shell scripts that the
+# shell checker passes, and every source file with its licence line.
 #   check_sources.sh SOURCE_DIR
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 cd "$1"
 failed=0

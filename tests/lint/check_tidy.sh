@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # clang-tidy's checks (.clang-tidy) on the program's sources, as the build compiles them.
 #   check_tidy.sh SOURCE_DIR BUILD_DIR
+# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 cd "$1"
 build=$2
