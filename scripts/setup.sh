@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev googletest libbenchmark-dev python3
   xvfb openbox trayer xdotool wmctrl xclip x11-utils imagemagick
   xfce4-panel dunst dbus-daemon dbus-bin libglib2.0-bin
+  gnome-shell gnome-shell-extension-appindicator gjs
+  plasma-desktop plasma-workspace kwin-x11 kded5
   fonts-liberation fonts-dejavu-core
   dpkg-dev desktop-file-utils qt6-qpa-plugins lintian appstream man-db
   clang-format clang-tidy shellcheck

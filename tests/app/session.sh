@@ -5,11 +5,14 @@
 # shellcheck shell=bash disable=SC2154
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Every process a test starts is ended on the way out, whatever happens.
+# Every process a test starts is ended on the way out, whatever happens. A script whose session
+# starts processes of its own (a desktop's bus-activated services) defines `end_session`, which
+# runs first.
 pids=()
 work=$(mktemp -d)
 cleanup() {
   local i
+  if declare -F end_session >/dev/null; then end_session || true; fi
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   rm -rf "$work"
 }

@@ -21,49 +21,8 @@ rm -f "$out"/*.png "$out"/*.log
 host=127.0.0.1:$(cat "$KV_TESTDB_DIR/port")
 main='Игры пользователей KALVIRA.'
 
-# --- the session bus and what is on it --------------------------------------------------------
-bus() { gdbus call --session --timeout 10 -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-          -m "org.freedesktop.DBus.$1" "${@:2}"; }
-has_name() { bus ListNames | grep -q "'$1'"; }
-bus_pid() { bus GetConnectionUnixProcessID "$1" | grep -o '[0-9]\+,' | tr -d ,; }
-watcher_items() {
-  gdbus call --session --timeout 10 -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
-    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-    RegisteredStatusNotifierItems | grep -o "'[^']*'" | tr -d "'"
-}
-host_registered() {
-  gdbus call --session --timeout 10 -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
-    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-    IsStatusNotifierHostRegistered | grep -q true
-}
-item_gone() { ! watcher_items | grep -qxF "$item"; }
-# The bus name and object path of the program's item, as the watcher lists it.
-client_item() {
-  local entry
-  for entry in $(watcher_items); do
-    [ "$(bus_pid "${entry%%/*}")" = "$client" ] && { echo "$entry"; return 0; }
-  done
-  return 1
-}
-item_property() {
-  gdbus call --session --timeout 10 -d "${item%%/*}" -o "/${item#*/}" \
-    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
-}
-# The exported menu as "label|enabled|check" lines, in its order.
-menu_layout() {
-  gdbus call --session --timeout 10 -d "${item%%/*}" -o "$menu_path" \
-    -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' | python3 -c '
-import re, sys
-for child in re.finditer(r"<\(\d+, \{(.*?)\}, @av \[\]\)>", sys.stdin.read()):
-    props = dict(re.findall(r"\x27([a-z-]+)\x27: <([^>]*)>", child.group(1)))
-    print("%s|%s|%s" % (props.get("label", "").strip("\x27"), props.get("enabled", "true"),
-                        props.get("toggle-state", "-")))'
-}
-expected_menu() {
-  printf '%s\n' "Мои игры|true|-" "Профиль|true|-" "Настройки|true|-" "Обновить|true|-" \
-    "Оповещение|true|$1" "Показать|$2|-" "Скрыть|$3|-" "Закрыть|true|-"
-}
-menu_is() { [ "$(menu_layout)" = "$(expected_menu "$@")" ]; }
+# shellcheck source-path=SCRIPTDIR source=statusnotifier.sh
+. "$here/tests/app/statusnotifier.sh"
 
 # --- the screen --------------------------------------------------------------------------------
 # The panel's strip at the bottom of the screen; the icon is where it differs from the empty one.
