@@ -37,8 +37,10 @@ class RecordingNotificationService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
   public:
     QList<QDBusMessage> calls;
+    QList<uint> closed; // CloseNotification's ids
 
   public slots:
+    void CloseNotification(uint id) { closed.append(id); }
     uint Notify(const QString&, uint, const QString&, const QString&, const QString&,
                 const QStringList&, const QVariantMap&, int, const QDBusMessage& message) {
         calls.append(message);
@@ -278,6 +280,24 @@ class TestTray : public QObject {
             invoke(2, "default");
             // The bus keeps their order: the two before it were passed over.
             QTRY_COMPARE(activations.size(), 1);
+
+            // Once the service has closed it (its time ran out), the next count is a new
+            // notification, and the expired one leaves the service's history; another client's
+            // closing changes nothing.
+            const auto closeSignal = [&](uint id, uint reason) {
+                QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                                 "org.freedesktop.Notifications",
+                                                                 "NotificationClosed");
+                signal << id << reason;
+                QVERIFY(serviceSide.send(signal));
+            };
+            closeSignal(7, 1);
+            closeSignal(2, 1);
+            QTRY_COMPARE(service.closed, QList<uint>({2}));
+            QCOMPARE(notifications.shownId(), 0u);
+            QVERIFY(notifications.notify({"Игры KV", "Активных игр:5", icon, 3000}));
+            QTRY_COMPARE(service.calls.size(), 3);
+            QCOMPARE(service.calls.last().arguments().at(1).toUInt(), 0u);
         }
         QDBusConnection::disconnectFromBus("service");
         const QList<QVariant> args = service.calls.first().arguments();

@@ -24,7 +24,7 @@ class [[nodiscard]] OperationSpan {
     OperationSpan& operator=(const OperationSpan&) = delete;
 };
 
-// No real board's largest fetch comes near it (see the README's latency table): a server or path
+// No real board's largest fetch comes near it (see docs/performance.md): a server or path
 // that has not finished an operation by then fails it with a database error.
 inline constexpr std::chrono::milliseconds DefaultOperationTimeout = std::chrono::seconds(120);
 // Sets the deadline of the operations started from now on (tests shorten it).

@@ -119,9 +119,25 @@ bool DesktopNotifications::notify(const Notification& notification) {
 void DesktopNotifications::listenForActions() {
     if (listening_)
         return;
-    listening_ = busOf(connectionName_)
-                     .connect(Service, Path, Service, QStringLiteral("ActionInvoked"), this,
-                              SLOT(actionInvoked(uint, QString)));
+    QDBusConnection bus = busOf(connectionName_);
+    listening_ = bus.connect(Service, Path, Service, QStringLiteral("ActionInvoked"), this,
+                             SLOT(actionInvoked(uint, QString))) &&
+                 bus.connect(Service, Path, Service, QStringLiteral("NotificationClosed"), this,
+                             SLOT(notificationClosed(uint, uint)));
+}
+
+void DesktopNotifications::notificationClosed(uint id, uint reason) {
+    if (id == 0 || id != *shownId_)
+        return;
+    // A closed notification is replaced by nothing the user sees (Plasma updates its history
+    // entry unseen): the next count is a new notification. One that expired is also taken out
+    // of a service's history, so that the list still holds one.
+    *shownId_ = 0;
+    if (reason == ClosedByExpiry)
+        busOf(connectionName_)
+            .send(QDBusMessage::createMethodCall(Service, Path, Service,
+                                                 QStringLiteral("CloseNotification"))
+                  << id);
 }
 
 void DesktopNotifications::actionInvoked(uint id, const QString& action) {
@@ -142,5 +158,6 @@ bool DesktopNotifications::notify(const Notification&) {
     return false;
 }
 void DesktopNotifications::actionInvoked(uint, const QString&) {}
+void DesktopNotifications::notificationClosed(uint, uint) {}
 
 #endif

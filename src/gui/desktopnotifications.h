@@ -24,6 +24,8 @@ class DesktopNotifications : public QObject {
     static constexpr const char* IconName = "kvgames";
     static constexpr const char* DesktopEntry = "kvgames";
     static constexpr unsigned char NormalUrgency = 1;
+    // NotificationClosed's reason for a notification whose time ran out.
+    static constexpr uint ClosedByExpiry = 1;
 
     // The action a click on the notification's body invokes, and its caption where a service
     // shows it as a button: the tray menu's item that brings the window back.
@@ -50,6 +52,7 @@ class DesktopNotifications : public QObject {
 
   private slots:
     void actionInvoked(uint id, const QString& action);
+    void notificationClosed(uint id, uint reason);
 
   private:
     // Listens for the service's ActionInvoked, once.

@@ -2,6 +2,7 @@
 # watcher, the program's item and its exported menu. The sourcing script sets `client` (the
 # program's process) before asking for its item, and `item` and `menu_path` once it has them.
 # shellcheck shell=bash disable=SC2154
+# SPDX-License-Identifier: GPL-3.0-or-later
 
 # --- the session bus and what is on it --------------------------------------------------------
 bus() { gdbus call --session --timeout 10 -d org.freedesktop.DBus -o /org/freedesktop/DBus \

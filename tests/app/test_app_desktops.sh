@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the real program on the desktops most Linux users run, each under Xvfb with private
 # buses and the tests' server, in one scenario:
 #   gnome        GNOME Shell (X11) with its AppIndicator extension, a system bus of its own
@@ -30,12 +31,13 @@ main='Игры пользователей KALVIRA.'
 
 # --- the desktops --------------------------------------------------------------------------------
 # tray: the desktop hosts StatusNotifierItems. panel: the strip of the screen that holds the
-# icon, clear of the clock and the window's task button, which change on their own. keeps_place: the desktop gives a restored window back its place (GNOME does once the
-# client keeps its frame's position itself; until then its check only reports).
+# icon, clear of the clock and the window's task button, which change on their own. Every
+# desktop must give the restored window its place back (GNOME too, which moves a window up by
+# its title bar at each mapping: the client puts its frame back itself).
 case $desktop in
-  gnome) tray=yes panel=400x32+624+0 keeps_place=pending ;;
-  plasma) tray=yes panel=400x44+424+724 keeps_place=yes ;;
-  gnome-stock) tray=no panel='' keeps_place='' ;;
+  gnome) tray=yes panel=400x32+624+0 ;;
+  plasma) tray=yes panel=400x44+424+724 ;;
+  gnome-stock) tray=no panel='' ;;
   *) echo "unknown desktop $desktop" >&2; exit 2 ;;
 esac
 
@@ -138,14 +140,12 @@ notify_calls() {
     }'
 }
 ticks_notified() { (($(notify_calls "$1" | grep -c '|Активных игр:2$') >= $2)); }
-# The last ticks' notifications replace one another: the service answered each with the id it
-# was given, so the next carries it again. (The first may carry the id of one already gone.)
+# A tick whose last notification is still shown replaces it: some tick carries the id of the one
+# before. (One that has expired is not replaced: where the desktop closes it, as Plasma does
+# after its time-out, the next count is a new notification, which the desktop shows.)
 one_notification_replaced() {
-  local ids
-  ids=$(notify_calls "$1" | tail -n 2 | cut -d'|' -f1 | sort -u)
-  if [ "$(wc -l <<<"$ids")" != 1 ] || [ "$ids" = 0 ]; then
+  notify_calls "$1" | cut -d'|' -f1 | grep -qv '^0$' ||
     fail "each tick made a new notification (replaces_id: $(notify_calls "$1" | cut -d'|' -f1 | xargs))"
-  fi
 }
 # The desktop's list holds the client's one notification.
 listed_once() {
@@ -167,11 +167,6 @@ notification_shown() {
     gnome*) shell_notifications | grep -q '^KV Games|Игры KV|Активных игр:2$' ;;
     plasma) plasma_popups | grep -q . ;;
   esac
-}
-shown_within_10s() {
-  local i
-  for i in {1..50}; do notification_shown && return 0; sleep 0.2; done
-  return 1
 }
 # Activates the notification as a click on it does.
 activate_notification() {
@@ -197,13 +192,6 @@ check_notifications() {
   from=$(($(wc -l <"$out/notifications.log") + 1))
   $hide
   wait_for 30 "a tick's notification" ticks_notified "$from" 1
-  if [ "$desktop" = plasma ] && ! shown_within_10s; then
-    # Plasma puts an expired notification into its history and updates it there, unseen, when a
-    # later one replaces it; the client replaces its last notification even after it expired.
-    log "KNOWN: $desktop shows no notification: it replaced one that had expired"
-    $restore
-    return 0
-  fi
   wait_for 10 "the notification on the desktop" notification_shown
   shot 03-notification
   service=$(notification_service)
@@ -221,10 +209,7 @@ check_notifications() {
   done
   one_notification_replaced "$from"
   notify_calls "$from" >"$out/notify-calls.txt"
-  if ! notification_shown; then
-    [ "$desktop" = plasma ] || fail "the last tick's notification is not shown"
-    log "KNOWN: $desktop shows no later tick: each replaced the first one after it expired"
-  fi
+  notification_shown || fail "the last tick's notification is not shown"
   $restore
 }
 
@@ -366,12 +351,7 @@ restore_by Показать
 hide_by Скрыть
 restore_by activation
 moved=$(window_position)
-if [ "$moved" != "$placed" ]; then
-  [ "$keeps_place" = pending ] || fail "the window moved from $placed to $moved"
-  log "KNOWN: $desktop moved the window from $placed to $moved (kept once the client keeps its place)"
-elif [ "$keeps_place" = pending ]; then
-  log "NOTE: $desktop kept the window at $placed: its check can now fail the test"
-fi
+[ "$moved" = "$placed" ] || fail "the window moved from $placed to $moved"
 
 log "hidden: the desktop shows each tick's count as one notification; it restores the window"
 check_notifications "hide_by Скрыть" "restore_by activation"
