@@ -8,6 +8,7 @@
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
+#include "gui/layoutfont.h"
 #include "gui/messages.h"
 #include "gui/windowframe.h"
 
@@ -50,6 +51,8 @@ class TestWindowLook : public QObject {
     }
 
   private slots:
+    // As the program does: the layouts' font, or its closest match.
+    void initTestCase() { SubstituteLayoutFont(); }
     void init() {
         fixture = std::make_unique<ClientFixture>(&server);
         server.addUser("vasya", "secret");

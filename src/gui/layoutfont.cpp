@@ -1,0 +1,11 @@
+// The face the windows are laid out in, and the faces that stand in for it where it is missing.
+#include "gui/layoutfont.h"
+
+#include <QFont>
+#include <QStringList>
+
+void SubstituteLayoutFont() {
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Microsoft Sans Serif"),
+                                QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
