@@ -3,8 +3,8 @@
 # with Wine's Windows fonts (fonts-wine): the test programs against a private MariaDB server on
 # this machine, then the installer (silent install, a whole session of the installed program
 # inside Wine's own desktop in Xvfb, silent uninstall) twice: on Wine's default Windows (code
-# page 1252) and on a Russian one (LANG=ru_RU.UTF-8: code page 1251), as most of the board's
-# users have it. Each runs in a Wine prefix of its own, ended on the way out.
+# page 1252) at 100 % and on a Russian one (LANG=ru_RU.UTF-8: code page 1251) at 150 %, as
+# most of the board's users have it. Each runs in a Wine prefix of its own, ended on the way out.
 #   KV_WIN_BUILD_DIR  build folder (default build-win in the clone)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,12 +53,13 @@ env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KV_TESTDB_DIR=$appdb KV_WINE_ACP=1252 \
   "$here/tests/wine/test_installed_app.sh" "$installer" "$build/wine-app"
 timing "installer and whole session under Wine" "$start"
 
-# A Russian Windows: Wine takes the code page from the locale it starts in. The bytes on the
-# board and in the settings file must be the same as on any other.
+# A Russian Windows, at 150 % (the other run is at 100 %): Wine takes the code page from the
+# locale it starts in. The bytes on the board and in the settings file must be the same as on
+# any other, and the texts whole at that scale too.
 start=$(date +%s)
 rm -rf "$russian_prefix"
 russian=(env -u LC_ALL -u LC_CTYPE LANG=ru_RU.UTF-8 WINEPREFIX="$russian_prefix")
 "${russian[@]}" timeout 300 wine wineboot -i >/dev/null 2>&1
-"${russian[@]}" KV_TESTDB_DIR="$appdb" KV_WINE_ACP=1251 \
+"${russian[@]}" KV_TESTDB_DIR="$appdb" KV_WINE_ACP=1251 KV_WINE_DPI=144 \
   "$here/tests/wine/test_installed_app.sh" "$installer" "$build/wine-app-ru"
 timing "installer and whole session under a Russian Wine" "$start"
