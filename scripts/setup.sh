@@ -16,6 +16,7 @@ packages=(
   dpkg-dev desktop-file-utils qt6-qpa-plugins lintian appstream man-db
   clang-format clang-tidy shellcheck
   mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine nsis
+  fonts-wine locales
 )
 
 missing=()
@@ -27,4 +28,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Wine session also runs as a Russian Windows (code page 1251), which Wine takes from the
+# host's locale: ru_RU.UTF-8 must exist.
+if ! locale -a | grep -qix 'ru_RU.utf-\?8'; then
+  echo "Generating the ru_RU.UTF-8 locale"
+  sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen
 fi

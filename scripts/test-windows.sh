@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows client and installer (scripts/build-windows.sh) and tests them under Wine:
-# the test programs against a private MariaDB server on this machine, then the installer
-# (silent install, a whole session of the installed program inside Wine's own desktop in Xvfb,
-# silent uninstall). Everything runs in a Wine prefix of its own, ended on the way out.
+# Builds the Windows client and installer (scripts/build-windows.sh) and tests them under Wine
+# with Wine's Windows fonts (fonts-wine): the test programs against a private MariaDB server on
+# this machine, then the installer (silent install, a whole session of the installed program
+# inside Wine's own desktop in Xvfb, silent uninstall) twice: on Wine's default Windows (code
+# page 1252) at 100 % and on a Russian one (LANG=ru_RU.UTF-8: code page 1251) at 150 %, as
+# most of the board's users have it. Each runs in a Wine prefix of its own, ended on the way out.
 #   KV_WIN_BUILD_DIR  build folder (default build-win in the clone)
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
@@ -26,8 +28,10 @@ export WINEDEBUG=-all
 # host's own menus for what gets installed into the prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 appdb=$build/appdb
+russian_prefix=$build/wineprefix-ru
 cleanup() {
   wineserver -k 2>/dev/null || true
+  WINEPREFIX=$russian_prefix wineserver -k 2>/dev/null || true
   "$here/scripts/dbserver.sh" stop "$appdb" >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
@@ -45,5 +49,18 @@ timing "test programs under Wine" "$start"
 
 start=$(date +%s)
 "$here/scripts/dbserver.sh" start "$appdb" >/dev/null
-KV_TESTDB_DIR=$appdb "$here/tests/wine/test_installed_app.sh" "$installer" "$build/wine-app"
+# Wine's default Windows, whatever locale this machine has.
+env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KV_TESTDB_DIR="$appdb" KV_WINE_ACP=1252 \
+  "$here/tests/wine/test_installed_app.sh" "$installer" "$build/wine-app"
 timing "installer and whole session under Wine" "$start"
+
+# A Russian Windows, at 150 % (the other run is at 100 %): Wine takes the code page from the
+# locale it starts in. The bytes on the board and in the settings file must be the same as on
+# any other, and the texts whole at that scale too.
+start=$(date +%s)
+rm -rf "$russian_prefix"
+russian=(env -u LC_ALL -u LC_CTYPE LANG=ru_RU.UTF-8 WINEPREFIX="$russian_prefix")
+"${russian[@]}" timeout 300 wine wineboot -i >/dev/null 2>&1
+"${russian[@]}" KV_TESTDB_DIR="$appdb" KV_WINE_ACP=1251 KV_WINE_DPI=144 \
+  "$here/tests/wine/test_installed_app.sh" "$installer" "$build/wine-app-ru"
+timing "installer and whole session under a Russian Wine" "$start"

@@ -24,11 +24,29 @@ QT_PLUGIN_PATH=$(windows_path "$toolchain/qt/plugins")
 export QT_PLUGIN_PATH
 # The test server's folder, read by the Windows program.
 if [ -n "${KV_TESTDB_DIR:-}" ]; then KV_TESTDB_DIR=$(windows_path "$KV_TESTDB_DIR"); fi
-# Wine keeps the host's QT_ variables from Windows programs; the platform the tests ask for is
-# set inside Windows, by its own shell. (Paths here have no spaces.)
-if [ -n "${QT_QPA_PLATFORM:-}" ]; then
+# Qt's offscreen platform, which the tests use, takes its fonts from the files of one folder
+# rather than from Windows: there, Wine's own Windows fonts (fonts-wine), which Wine's desktop
+# draws with too. Without them it would measure empty boxes.
+if [ "${QT_QPA_PLATFORM:-}" = offscreen ]; then
+  wine_fonts=/usr/share/wine/fonts
+  if [ ! -f "$wine_fonts/tahoma.ttf" ]; then
+    echo "wine-run.sh: no Windows fonts in $wine_fonts (fonts-wine)" >&2
+    exit 1
+  fi
+  # Used below, where Windows' own shell sets it for the program.
+  # shellcheck disable=SC2034
+  QT_QPA_FONTDIR=$(windows_path "$wine_fonts")
+fi
+# Wine keeps the host's QT_ variables from Windows programs; the platform, the display scale and
+# the font folder of the tests are set inside Windows, by its own shell. (Paths here have no
+# spaces.)
+settings=
+for name in QT_QPA_PLATFORM QT_SCALE_FACTOR QT_QPA_FONTDIR; do
+  if [ -n "${!name:-}" ]; then settings+="set $name=${!name}&& "; fi
+done
+if [ -n "$settings" ]; then
   program=$(winepath -w "$1")
   shift
-  exec wine cmd /c "set QT_QPA_PLATFORM=$QT_QPA_PLATFORM&& $program $*"
+  exec wine cmd /c "$settings$program $*"
 fi
 exec wine "$@"

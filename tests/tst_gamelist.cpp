@@ -9,6 +9,7 @@
 #include "gui/Unit1.h"
 #include "gui/Unit3.h"
 #include "gui/gamelistview.h"
+#include "gui/layoutfont.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -69,6 +70,7 @@ class TestGameList : public QObject {
     Q_OBJECT
     TestServer server;
     std::unique_ptr<ClientFixture> fixture;
+    QFont listFont;
 
     void configure() {
         ClientSettings = TClientSettings{};
@@ -79,6 +81,13 @@ class TestGameList : public QObject {
     }
 
   private slots:
+    void initTestCase() {
+        // As the program does: the layouts' font, or its closest match.
+        SubstituteLayoutFont();
+        // The lists measured on their own draw in the font of the windows' lists.
+        const TForm3 mine;
+        listFont = list(mine)->font();
+    }
     void init() {
         fixture = std::make_unique<ClientFixture>(&server);
         configure();
@@ -104,6 +113,7 @@ class TestGameList : public QObject {
         QFETCH(int, lines);
         QFETCH(bool, elided);
         QWidget window;
+        window.setFont(listFont);
         auto* view = new GameListView(&window);
         view->setObjectName(QStringLiteral("ListView1"));
         view->setIconSize(QSize(32, 32));
@@ -135,6 +145,7 @@ class TestGameList : public QObject {
     // The selected caption is painted whole, over the cell below its own.
     void selectedCaptionPaintedBeyondItsCell() {
         QWidget window;
+        window.setFont(listFont);
         auto* view = new GameListView(&window);
         view->setIconSize(QSize(32, 32));
         view->setGeometry(8, 32, 321, 273);

@@ -1,5 +1,6 @@
-// The windows at the display scale of QT_SCALE_FACTOR (the tests run at 1, 1.5 and 2): texts
-// inside their controls, controls apart, and pictures drawn from artwork of the right size.
+// The windows at the display scale of QT_SCALE_FACTOR (the tests run at 1, 1.25, 1.5 and, on
+// Linux, 2): texts inside their controls, every letter drawn, controls apart, and pictures drawn
+// from artwork of the right size.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fixture.h"
 #include "formdriver.h"
@@ -9,14 +10,21 @@
 #include "gui/Unit4.h"
 #include "gui/artwork.h"
 #include "gui/gamelistview.h"
+#include "gui/layoutfont.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -75,6 +83,37 @@ void checkLayout(QWidget& window) {
     }
 }
 
+// Whatever text a control shows, wrapped or not.
+QString shownText(const QWidget* control) {
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* box = qobject_cast<const QGroupBox*>(control))
+        return box->title();
+    return textOf(control);
+}
+
+// Whether a character leaves any ink, drawn in that font at the display's scale.
+bool leavesInk(const QFont& font, QChar character) {
+    const QFontMetrics metrics(font);
+    const double scale = qApp->devicePixelRatio();
+    const QSize room(2 * metrics.height(), 2 * metrics.height());
+    QPixmap canvas(room * scale);
+    canvas.setDevicePixelRatio(scale);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(), room), Qt::AlignCenter, QString(character));
+    }
+    const QImage image = canvas.toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TestScaling : public QObject {
@@ -85,10 +124,7 @@ class TestScaling : public QObject {
   private slots:
     void initTestCase() {
         // As the program does: the layouts' font, or its closest match.
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"),
-                                    QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("DejaVu Sans")});
+        SubstituteLayoutFont();
     }
     void init() { fixture = std::make_unique<ClientFixture>(); }
     void cleanup() { fixture.reset(); }
@@ -120,6 +156,24 @@ class TestScaling : public QObject {
             qPrintable(QStringLiteral("%1 pixels drawn from %2").arg(pixels).arg(shown.width())));
     }
 
+    // The windows draw in the face they are laid out in or, where it is missing, in the first
+    // of its stand-ins that the system has: never in whatever face happens to be the default.
+    void windowsUseTheLayoutFace() {
+        TConnect_Options settings;
+        const QString face = settings.font().family();
+        QStringList wanted = {face};
+        wanted += QFont::substitutes(face);
+        const QStringList installed = QFontDatabase::families();
+        const auto first = std::find_if(wanted.begin(), wanted.end(), [&](const QString& f) {
+            return installed.contains(f, Qt::CaseInsensitive);
+        });
+        QVERIFY2(first != wanted.end(),
+                 qPrintable(wanted.join(QStringLiteral(", ")) + QStringLiteral(" all missing")));
+        const QString drawn = QFontInfo(settings.font()).family();
+        QVERIFY2(drawn.compare(*first, Qt::CaseInsensitive) == 0,
+                 qPrintable(drawn + QStringLiteral(" instead of ") + *first));
+    }
+
     void windowsKeepTheirTextsInside() {
         TForm1 main(new RecordingTray);
         QVERIFY(startFinished(main));
@@ -130,6 +184,38 @@ class TestScaling : public QObject {
         checkLayout(mine);
         TProfile profile;
         checkLayout(profile);
+    }
+
+    // Every letter of the windows' texts, and every letter a game's name or its owner's may
+    // have, is drawn in the fonts of the windows: a face without a glyph draws nothing in its
+    // place, and "IP:" reads "P:".
+    void everyLetterIsDrawn() {
+        TForm1 main(new RecordingTray);
+        QVERIFY(startFinished(main));
+        TConnect_Options settings;
+        TForm3 mine;
+        TProfile profile;
+        QString letters;
+        for (char16_t c = u'!'; c <= u'~'; ++c)
+            letters += QChar(c);
+        for (char16_t c = u'А'; c <= u'я'; ++c)
+            letters += QChar(c);
+        letters += QStringLiteral("Ёё№");
+        QHash<QString, QFont> fonts;
+        for (QWidget* window : std::initializer_list<QWidget*>{&main, &settings, &mine, &profile}) {
+            window->ensurePolished();
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                letters += shownText(control);
+                fonts.insert(control->font().key(), control->font());
+            }
+        }
+        for (const QFont& font : fonts)
+            for (const QChar character : letters)
+                if (!character.isSpace())
+                    QVERIFY2(
+                        leavesInk(font, character),
+                        qPrintable(
+                            QStringLiteral("\"%1\" in %2").arg(character).arg(font.toString())));
     }
 
     // The lists' cells hold the picture and two caption lines at this scale too.

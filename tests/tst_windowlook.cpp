@@ -1,5 +1,6 @@
 // What the windows look like around their contents: message boxes wide enough for their
-// caption, frames centred the same at every showing, Enter on a focused push button.
+// caption, frames centred the same at every showing, Enter on a focused push button, dialogs
+// that take the keyboard when they open.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls.h"
 #include "core/settingsfile.h"
@@ -9,10 +10,12 @@
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
+#include "gui/layoutfont.h"
 #include "gui/messages.h"
 #include "gui/windowframe.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -95,6 +98,8 @@ class TestWindowLook : public QObject {
     }
 
   private slots:
+    // As the program does: the layouts' font, or its closest match.
+    void initTestCase() { SubstituteLayoutFont(); }
     void init() {
         fixture = std::make_unique<ClientFixture>(&server);
         server.addUser("vasya", "secret");
@@ -297,6 +302,63 @@ class TestWindowLook : public QObject {
         QTest::keyClick(pressed, Qt::Key_Space);
         QCOMPARE(clicks.count(), 3);
         QVERIFY(shown->isVisible());
+    }
+
+    // The dialogs open active with the focus in their first field at every showing, wherever
+    // the focus was when they were last closed: what the user types goes there without a click.
+    void dialogsTakeTheKeyboardWhenOpened_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("firstRun");
+        QTest::addColumn<QString>("firstField");
+        QTest::addColumn<QString>("laterField");
+        QTest::newRow("settings, first run") << "TConnect_Options" << true << "EdHost"
+                                             << "Edit3";
+        QTest::newRow("settings") << "TConnect_Options" << false << "EdHost"
+                                  << "EdPasswd";
+        QTest::newRow("profile") << "TProfile" << false << "Edit1"
+                                 << "Edit3";
+    }
+    void dialogsTakeTheKeyboardWhenOpened() {
+        QFETCH(QString, window);
+        QFETCH(bool, firstRun);
+        QFETCH(QString, firstField);
+        QFETCH(QString, laterField);
+        ClientSettings.FirstRun = firstRun;
+        std::unique_ptr<QDialog> dialog;
+        if (window == "TConnect_Options")
+            dialog = std::make_unique<TConnect_Options>();
+        else
+            dialog = std::make_unique<TProfile>();
+        const QString typed = QStringLiteral("typed");
+        for (int showing = 1; showing <= 2; ++showing) {
+            QString focused;
+            QString received;
+            // Once the modal run is under way, the user types and then moves on to another field.
+            QTimer user;
+            connect(&user, &QTimer::timeout, dialog.get(), [&] {
+                if (QApplication::activeModalWidget() != dialog.get() ||
+                    QApplication::activeWindow() != dialog.get())
+                    return;
+                user.stop();
+                QWidget* target = QApplication::focusWidget();
+                if (target == nullptr)
+                    return dialog->reject();
+                focused = target->objectName();
+                QTest::keyClicks(target, typed);
+                received = edit(*dialog, qPrintable(firstField))->text();
+                edit(*dialog, qPrintable(laterField))->setFocus();
+                dialog->reject();
+            });
+            user.start(10);
+            QTimer deadline;
+            deadline.setSingleShot(true);
+            connect(&deadline, &QTimer::timeout, dialog.get(), &QDialog::reject);
+            deadline.start(10000);
+            dialog->exec();
+            QCOMPARE(focused, firstField);
+            QVERIFY2(received.endsWith(typed), qPrintable(received));
+        }
+        QVERIFY(fixture->boxes.boxes.isEmpty());
     }
 };
 

@@ -7,13 +7,13 @@
 #include "gui/Unit4.h"
 #include "gui/artwork.h"
 #include "gui/guard.h"
+#include "gui/layoutfont.h"
 #include "gui/messages.h"
 #include "gui/sessionbus.h"
 #include "gui/trayicon.h"
 #include "gui/wiring.h"
 
 #include <QApplication>
-#include <QFont>
 
 int main(int argc, char* argv[]) {
     RefuseSessionBusAutolaunch();
@@ -22,10 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ApplicationIcon());
     // The closing of the main window ends the program, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The windows are laid out for MS Sans Serif; where it is missing, a close match.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"),
-                                QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    SubstituteLayoutFont();
     InstallBusyCursor();
     // Started from its menu entry, the program works in the user's own folder, where the
     // settings file is read from and saved to. Where that folder cannot be, the user is told why

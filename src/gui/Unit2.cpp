@@ -5,6 +5,7 @@
 #include "ui_Unit2.h"
 
 #include "core/settingsfile.h"
+#include "gui/dialogfocus.h"
 #include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
@@ -33,6 +34,7 @@ TConnect_Options::TConnect_Options(QWidget* parent)
     ui->setupUi(this);
     SetToolWindowBorder(this);
     PressFocusedButtonsOnEnter(this);
+    TakeKeyboardWhenShown(this, ui->EdHost);
     ShowPasswordAsHashes(ui->EdPasswd);
     // Only the arrows of the up-down control show; the minutes are in the edit beside it.
     if (auto* spinText = ui->UpDown1->findChild<QLineEdit*>())

@@ -5,6 +5,7 @@
 #include "ui_Unit4.h"
 
 #include "core/settingsfile.h"
+#include "gui/dialogfocus.h"
 #include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
@@ -20,6 +21,7 @@ TProfile::TProfile(QWidget* parent)
     ui->setupUi(this);
     SetToolWindowBorder(this);
     PressFocusedButtonsOnEnter(this);
+    TakeKeyboardWhenShown(this, ui->Edit1);
     ShowPasswordAsHashes(ui->Edit2);
     KeepCentred(this, CentreArea::PrimaryScreen, CentreWhen::EveryShowing);
     connect(ui->Button1, &QPushButton::clicked, this, &TProfile::Button1Click);

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under Wine, and a whole first session of the installed program as a
 # user has it: silent install; the Start-menu entry read, which must start the program in the
 # installation folder with --user-folder; the program started from it inside Wine's own desktop
-# in Xvfb, making the user's application-data folder itself; first run, registration with a Cyrillic login, check, "Мои игры" (a game
-# added and switched on), the tray icon and its balloon while hidden, restore, close; then the
-# rows it wrote and its settings file, byte for byte; silent uninstall.
+# in Xvfb, making the user's application-data folder itself; first run (the settings dialog takes
+# the keyboard: the server is typed without a click), its texts read back from the screen,
+# registration with a Cyrillic login, check, "Профиль" and "Настройки" worked by keyboard alone,
+# "Мои игры" (a game added and switched on), the tray icon and its balloon while hidden,
+# restore, close; then the rows it wrote and its settings file, byte for byte; silent uninstall.
 #   test_installed_app.sh INSTALLER OUTPUT_DIR
 # KV_TESTDB_DIR names the running test server; WINEPREFIX a Wine prefix of this run's own.
-# Screenshots of every step go into OUTPUT_DIR.
-# SPDX-License-Identifier: GPL-3.0-or-later
+# KV_WINE_DPI sets Windows' display scale (96 is 100 %, 120 is 125 %, 144 is 150 %; default 96);
+# KV_WINE_ACP, when set, is the ANSI code page Windows must have (Wine takes it from LANG:
+# ru_RU.UTF-8 is a Russian Windows, 1251). Screenshots of every step go into OUTPUT_DIR.
 set -euo pipefail
 installer=$(realpath "$1")
 out=$2
@@ -28,6 +32,10 @@ description=$'Заходите вечером\nкарта de_dust2'
 drive_c=$WINEPREFIX/drive_c
 installed="$drive_c/Program Files/KV Games"
 appdata=$drive_c/users/$(id -un)/AppData/Roaming/KVGames
+dpi=${KV_WINE_DPI:-96}
+# The face the windows are laid out in, as Wine's fonts have it: texts on the screen are read
+# against it.
+layout_font=/usr/share/wine/fonts/tahoma.ttf
 
 # Every process this script starts is ended on the way out, whatever happens: Wine's through
 # its server for this prefix.
@@ -64,6 +72,25 @@ wait_for() {
 }
 
 # ---------------------------------------------------------------------------------------------
+wine_reg() { wine reg "$@" 2>/dev/null | tr -d '\r'; }
+if [ -n "${KV_WINE_ACP:-}" ]; then
+  acp=$(wine_reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
+    awk '$1 == "ACP" {print $NF}')
+  [ "$acp" = "$KV_WINE_ACP" ] ||
+    fail "Windows has code page [$acp], not $KV_WINE_ACP (LANG=${LANG:-})"
+fi
+log "code page $(wine_reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
+  awk '$1 == "ACP" {print $NF}'), display $((dpi * 100 / 96)) %"
+desktop_setting() {
+  wine_reg add 'HKCU\Control Panel\Desktop' /v "$1" /t "$2" /d "$3" /f >/dev/null
+}
+desktop_setting LogPixels REG_DWORD "$dpi"
+# Smoothed text (ClearType), as a Windows has it from the start; Wine starts without.
+desktop_setting FontSmoothing REG_SZ 2
+desktop_setting FontSmoothingType REG_DWORD 2
+desktop_setting FontSmoothingOrientation REG_DWORD 1
+desktop_setting FontSmoothingGamma REG_DWORD 1400
+
 log "silent install"
 timeout 300 wine "$installer" /S >"$out/install.log" 2>&1 || fail "the installer failed"
 wait_for 60 "the installed program" test -f "$installed/bin/kvgames.exe"
@@ -128,9 +155,11 @@ log "display $DISPLAY"
 wine explorer /desktop=kvgames,1024x768 start "$(winepath -w "$shortcut")" >"$out/wine.log" 2>&1 &
 pids+=($!)
 
+# A length of the layouts in pixels on the screen at the display scale.
+px() { echo $((($1 * dpi + 48) / 96)); }
 # The frame Wine draws around a window's client area.
 frame_x=${KV_WINE_FRAME_X:-3}
-frame_y=${KV_WINE_FRAME_Y:-22}
+frame_y=${KV_WINE_FRAME_Y:-$((3 + $(px 19)))}
 visible_window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 window_gone() { ! visible_window "$1"; }
 program_running() { pgrep -f 'KV Games.bin.kvgames\.exe' >/dev/null; }
@@ -147,7 +176,7 @@ click() {
   local id x y
   id=$(visible_window "$1") || fail "no window \"$1\" to click in"
   read -r x y < <(origin "$id")
-  xdotool mousemove --sync $((x + $2)) $((y + $3))
+  xdotool mousemove --sync $((x + $(px "$2"))) $((y + $(px "$3")))
   xdotool click 1
   sleep 0.2
 }
@@ -169,7 +198,7 @@ message_box() {
   local id w h
   for id in $(xdotool search --onlyvisible --name '^KV Games$'); do
     read -r w h < <(xwininfo -id "$id" | awk '/Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h}')
-    if ((w > 60 && h > 40 && w < 500)); then echo "$id"; return 0; fi
+    if ((w > 60 && h > 40 && w < $(px 500))); then echo "$id"; return 0; fi
   done
   return 1
 }
@@ -190,10 +219,43 @@ colours() {
   local id x y
   id=$(visible_window "$1") || return 1
   read -r x y < <(origin "$id")
-  import -window root -crop "$4x$5+$((x + $2))+$((y + $3))" +repage png:- | identify -format '%k' -
+  import -window root -crop "$(px "$4")x$(px "$5")+$((x + $(px "$2")))+$((y + $(px "$3")))" \
+    +repage png:- | identify -format '%k' -
 }
-# Wine draws text without smoothing: two colours are already text on a background.
+# Two colours are already text on a background (Wine's text without smoothing has no more).
 shows_something() { (($(colours "$@") >= 2)); }
+
+# The width of the ink in an image, black text on a light background: from the first to the
+# last column that holds a dark pixel.
+ink_width() { convert - -colorspace gray -threshold 50% -negate -trim -format '%w' info:; }
+screen_ink() {
+  local id x y
+  id=$(visible_window "$1") || return 1
+  read -r x y < <(origin "$id")
+  import -window root -crop "$(px "$4")x$(px "$5")+$((x + $(px "$2")))+$((y + $(px "$3")))" \
+    +repage png:- | ink_width
+}
+drawn_ink() {
+  convert -background white -fill black -font "$layout_font" -density "$dpi" -pointsize 8 \
+    label:"$1" png:- | ink_width
+}
+# reads TITLE TEXT X Y W H: the label at X, Y (W by H) of the window shows TEXT whole: its ink is
+# as wide as TEXT drawn in the layouts' face, nearer to it than to TEXT without its first or its
+# last letter (a letter not drawn, a text clipped).
+reads() {
+  # Letters, not bytes, whatever the locale Windows is given.
+  local LC_ALL=C.UTF-8
+  local title=$1 text=$2 seen whole short_first short_last
+  seen=$(screen_ink "$title" "$3" "$4" "$5" "$6") || fail "no window \"$title\" to read"
+  whole=$(drawn_ink "$text")
+  short_first=$(drawn_ink "${text:1}")
+  short_last=$(drawn_ink "${text:0:${#text}-1}")
+  log "\"$text\": ink $seen px on the screen; drawn whole $whole," \
+    "without a letter $short_first, $short_last"
+  local off=$((seen - whole)) off_first=$((seen - short_first)) off_last=$((seen - short_last))
+  ((${off#-} < ${off_first#-} && ${off#-} < ${off_last#-})) ||
+    fail "\"$text\" in \"$title\" is not shown whole ($seen px of ink, $whole drawn)"
+}
 
 # The notification area of Wine's desktop: the program's icon at the screen's bottom right.
 tray_area() { import -window root -crop "160x28+864+740" +repage png:- | identify -format '%k' -; }
@@ -221,9 +283,13 @@ sleep 1
 shot 01-settings-first-run
 wait_for 30 "the tray icon" tray_shows_icon
 
-# Server host (EdHost in GroupBox1), then a new account (Edit2..Edit4 in GroupBox4).
-click "$settings" $((8 + 8 + 92)) $((8 + 32 + 10))
+# The dialog's texts as the user sees them: "IP" without its "I", "Минут" without a letter
+# would not read.
+reads "$settings" 'IP' $((216 + 8)) $((72 + 96)) 113 13
+reads "$settings" 'Минут' $((8 + 80)) $((208 + 20)) 36 13
+# The dialog has the keyboard: the server's host goes into its first field without a click.
 type_text "$host"
+# Then a new account (Edit2..Edit4 in GroupBox4).
 click "$settings" $((216 + 8 + 60)) $((72 + 32 + 10))
 paste_text "$login"
 click "$settings" $((216 + 8 + 60)) $((72 + 72 + 10))
@@ -246,6 +312,25 @@ wait_for 30 "the settings dialog to close" window_gone "$settings"
 wait_for 30 "the main window" visible_window "$main"
 sleep 0.5
 shot 06-main-window-configured
+
+log "Профиль takes the keyboard: Tab to \"Закрыть\" and Space close it"
+profile='Профиль'
+click "$main" $((88 + 36)) $((312 + 11))
+wait_for 30 "the profile dialog" visible_window "$profile"
+sleep 1
+shot 06-profile
+xdotool key Tab Tab Tab Tab space
+wait_for 30 "the profile dialog to close by keyboard" window_gone "$profile"
+
+log "Настройки takes the keyboard: Tab to \"Проверить\" and Space check the account"
+click "$main" $((256 + 36)) $((312 + 11))
+wait_for 30 "the settings dialog" visible_window "$settings"
+sleep 1
+shot 06-settings
+xdotool key Tab Tab Tab space
+answer_box 06-box-check-by-keyboard
+click "$settings" $((112 + 48)) $((256 + 11))
+wait_for 30 "the settings dialog to close" window_gone "$settings"
 
 log "My games: fetch, add a game, switch it on"
 click "$main" $((8 + 36)) $((312 + 11))
@@ -286,8 +371,8 @@ log "hide to the tray and wait for a tick with its balloon (up to two minutes)"
 main_id=$(visible_window "$main")
 # The minimize button of Wine's frame, left of the maximize and close buttons.
 read -r mw < <(xwininfo -id "$main_id" | awk '/Width:/ {print $NF}')
-xdotool mousemove --sync $(($(origin "$main_id" | cut -d' ' -f1) - frame_x + mw - 50)) \
-  $(($(origin "$main_id" | cut -d' ' -f2) - frame_y + 10)) click 1
+xdotool mousemove --sync $(($(origin "$main_id" | cut -d' ' -f1) - frame_x + mw - $(px 50))) \
+  $(($(origin "$main_id" | cut -d' ' -f2) - frame_y + $(px 10))) click 1
 wait_for 30 "the main window to hide" window_gone "$main"
 wait_for 150 "the balloon" balloon_window
 sleep 0.5
