@@ -33,6 +33,14 @@ const char* nameOf(TlsHistory history) {
     return "";
 }
 
+TlsHistory historyIn(const QSettings& memory, const QString& server) {
+    const QString seen = memory.value(server).toString();
+    for (TlsHistory history : {TlsHistory::Verified, TlsHistory::Encrypted, TlsHistory::Plain})
+        if (seen == QLatin1String(nameOf(history)))
+            return history;
+    return TlsHistory::Unknown;
+}
+
 } // namespace
 
 QString TlsMemoryFile() {
@@ -47,18 +55,14 @@ void SetTlsMemoryFile(const QString& path) {
 }
 
 TlsHistory RememberedTls(const QByteArray& host, unsigned port) {
-    const QSettings memory(TlsMemoryFile(), QSettings::IniFormat);
-    const QString seen = memory.value(key(host, port)).toString();
-    for (TlsHistory history : {TlsHistory::Verified, TlsHistory::Encrypted, TlsHistory::Plain})
-        if (seen == QLatin1String(nameOf(history)))
-            return history;
-    return TlsHistory::Unknown;
+    return historyIn(QSettings(TlsMemoryFile(), QSettings::IniFormat), key(host, port));
 }
 
 void RememberTls(const QByteArray& host, unsigned port, TlsHistory seen) {
-    if (seen == TlsHistory::Unknown || RememberedTls(host, port) >= seen)
-        return;
     QSettings memory(TlsMemoryFile(), QSettings::IniFormat);
-    memory.setValue(key(host, port), QString::fromLatin1(nameOf(seen)));
+    const QString server = key(host, port);
+    if (seen == TlsHistory::Unknown || historyIn(memory, server) >= seen)
+        return;
+    memory.setValue(server, QString::fromLatin1(nameOf(seen)));
     memory.sync();
 }

@@ -103,10 +103,8 @@ bool QtTrayArea::showBalloon(int id, const QString& text, const QString& title, 
         return false;
     // Where the desktop runs a notification service the balloon is one of its notifications:
     // Qt's own route there marks it as unimportant and swaps the tray icon while it shows.
-    if (notifications_->available()) {
-        notifiedFor_ = id;
-        return notifications_->notify({title, text, icon_->icon(), timeoutMs});
-    }
+    if (notifications_->available())
+        return sendNotification(id, text, title, timeoutMs);
     static constexpr QSystemTrayIcon::MessageIcon icons[] = {
         QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information, QSystemTrayIcon::Warning,
         QSystemTrayIcon::Critical};
@@ -120,8 +118,12 @@ bool QtTrayArea::setVersion(int id, int /*version*/) {
 }
 
 bool QtTrayArea::notifyDesktop(int id, const QString& text, const QString& title, int timeoutMs) {
-    if (!notifications_->available())
-        return false;
+    return notifications_->available() && sendNotification(id, text, title, timeoutMs);
+}
+
+bool QtTrayArea::sendNotification(int id, const QString& text, const QString& title,
+                                  int timeoutMs) {
+    // Its activation is reported for the id it was sent for.
     notifiedFor_ = id;
     return notifications_->notify({title, text, QApplication::windowIcon(), timeoutMs});
 }

@@ -88,6 +88,8 @@ class QtTrayArea : public TrayArea {
 
   private:
     void createIcon();
+    // The balloon's text as a desktop notification, with the application's icon.
+    bool sendNotification(int id, const QString& text, const QString& title, int timeoutMs);
     // Whether the desktop's StatusNotifierWatcher, if any, answers (see traywatcher.h).
     bool watcherAnswers() const;
 
