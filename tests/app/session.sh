@@ -1,9 +1,16 @@
-# Shared by the whole-program tests (sourced): process bookkeeping, bounded waits, screenshots
-# and window lookups. The sourcing script sets `out` (its output folder) first; `client` is the
-# program's process once it runs, and `closing` is set while the program is meant to end.
+# Shared by the whole-program tests on Linux and under Wine (sourced): the test server, process
+# bookkeeping, bounded waits, screenshots and window lookups. The sourcing script sets `here`
+# (the source tree) and `out` (its output folder, emptied of an earlier run's screenshots and
+# logs) first; `program_log` is the program's output when not `$out/kvgames.log`; `client` is
+# the program's process once it runs, and `closing` is set while the program is meant to end.
 # With KV_TRACE_WAITS=1 each wait says how long it took.
 # shellcheck shell=bash disable=SC2154
 # SPDX-License-Identifier: GPL-3.0-or-later
+
+db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-names "$@"; }
+
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.log
 
 # Every process a test starts is ended on the way out, whatever happens. A script whose session
 # starts processes of its own (a desktop's bus-activated services) defines `end_session`, which
@@ -23,9 +30,11 @@ log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
 shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
 fail() {
   echo "FAILED: $*"
-  shot failure
-  xwininfo -root -tree | grep -v 'has no name' | head -40 || true
-  echo "--- program output"; cat "$out/kvgames.log" 2>/dev/null || true
+  if [ -n "${DISPLAY:-}" ]; then
+    shot failure
+    xwininfo -root -tree | grep -v 'has no name' | head -40 || true
+  fi
+  echo "--- program output"; cat "${program_log:-$out/kvgames.log}" 2>/dev/null || true
   exit 1
 }
 

@@ -9,20 +9,11 @@ set -euo pipefail
 program=$(realpath "$1")
 out=$2
 here=$(cd "$(dirname "$0")/../.." && pwd)
-db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-names "$@"; }
-
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.log
-host=127.0.0.1:$(cat "$KV_TESTDB_DIR/port")
-login='Тестер'
-password='tajna 42'
-ip='10.0.0.7'
-game='Контра 1.6'
-ports='27015-27020'
-description=$'Заходите вечером\nкарта de_dust2'
 
 # shellcheck source-path=SCRIPTDIR source=session.sh
 . "$here/tests/app/session.sh"
+# shellcheck source-path=SCRIPTDIR source=steps.sh
+. "$here/tests/app/steps.sh"
 # A desktop without a session bus: no notification service, so the balloon is Qt's own.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 
@@ -137,9 +128,6 @@ client=$!
 pids+=("$client")
 
 log "first run: the settings dialog opens by itself"
-settings='Настройки соединения'
-main='Игры пользователей KALVIRA.'
-mygames='Мои игры'
 wait_for 60 "the settings dialog" visible_window "$settings"
 wait_for 30 "the tray icon" tray_icon
 sleep 0.5
@@ -170,32 +158,7 @@ wait_for 30 "the settings dialog to close" window_gone "$settings"
 wait_for 30 "the main window" visible_window "$main"
 shot 06-main-window-configured
 
-log "My games: fetch, add a game, switch it on"
-click "$main" $((8 + 36)) $((312 + 11))
-wait_for 30 "the My games window" visible_window "$mygames"
-click "$mygames" $((200 + 52)) $((304 + 12))
-click "$mygames" $((320 + 60)) $((40 + 10))
-paste_text "$game"
-click "$mygames" $((320 + 60)) $((80 + 10))
-type_text "$ports"
-click "$mygames" $((320 + 100)) $((120 + 40))
-paste_text "$description"
-sleep 0.3
-shot 07-mygames-typed
-click "$mygames" $((312 + 37)) $((248 + 12))
-wait_for 30 "the new games row" test "$(db -e 'SELECT COUNT(*) FROM gamers.games')" = 1
-# The fetched list shows the new game as the first icon: select it, then tick "Активна".
-wait_for 30 "the game in My games" shows_something "$mygames" 10 26 293 70
-shot 08-mygames-added
-click "$mygames" $((8 + 40)) $((24 + 20))
-sleep 0.5
-shot 09-mygames-selected
-click "$mygames" $((8 + 8)) $((304 + 8))
-wait_for 30 "the game to be switched on" test "$(db -e 'SELECT enabled FROM gamers.games')" = 1
-sleep 0.5
-shot 10-mygames-active
-click "$mygames" $((440 + 52)) $((288 + 20))
-wait_for 30 "the My games window to close" window_gone "$mygames"
+add_and_switch_on_a_game
 
 log "main window: refresh shows the game"
 shows_something "$main" 10 34 317 70 && fail "the main list was not empty before the refresh"
@@ -243,30 +206,6 @@ wait_for 30 "the program to end" process_ended
 wait "$client" || fail "the program ended with status $?"
 
 # ---------------------------------------------------------------------------------------------
-log "rows and settings file"
-hex() { od -An -tx1 -v | tr -d ' \n' | tr a-f A-F; }
-login_cp1251=$(printf '%s' "$login" | iconv -f UTF-8 -t CP1251 | hex)
-expect_row() {
-  local got
-  got=$(db -e "$1")
-  [ "$got" = "$2" ] || fail "$3: got [$got], expected [$2]"
-}
-expect_row "SELECT HEX(Login), HEX(Passwd), ip FROM gamers.users" \
-  "$login_cp1251	$(printf '%s' "$password" | hex)	$ip" "users row"
-expect_row "SELECT HEX(g.gamename), g.ports, HEX(g.description), g.enabled
-            FROM gamers.games g JOIN gamers.users u ON u.id = g.user_id" \
-  "$(printf '%s' "$game" | hex)	$ports	$(printf '%s' "${description//$'\n'/$'\r\n'}" | hex)	1" \
-  "games row"
-
-{
-  printf '%s\r\n' "$host"
-  printf '%s' "$login" | iconv -f UTF-8 -t CP1251
-  printf '\r\n%s\r\n60000\r\n1\r\n' "$password"
-} >"$work/expected.cfg"
-cmp "$work/expected.cfg" "$work/KVGames.cfg" || {
-  echo "expected:"; od -c "$work/expected.cfg"
-  echo "written:"; od -c "$work/KVGames.cfg"
-  fail "KVGames.cfg differs"
-}
+check_rows_and_settings_file "$work/KVGames.cfg"
 [ "$(stat -c %a "$work/KVGames.cfg")" = 600 ] || fail "KVGames.cfg is not readable by its owner only"
 log "the whole session went through; screenshots in $out"

@@ -18,10 +18,7 @@ desktop=$1
 program=$(realpath "$2")
 out=$3
 here=$(cd "$(dirname "$0")/../.." && pwd)
-db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-names "$@"; }
 
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.log
 # shellcheck source-path=SCRIPTDIR source=session.sh
 . "$here/tests/app/session.sh"
 # shellcheck source-path=SCRIPTDIR source=statusnotifier.sh

@@ -12,10 +12,7 @@ set -euo pipefail
 program=$(realpath "$1")
 out=$2
 here=$(cd "$(dirname "$0")/../.." && pwd)
-db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-names "$@"; }
 
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.log
 # shellcheck source-path=SCRIPTDIR source=session.sh
 . "$here/tests/app/session.sh"
 host=127.0.0.1:$(cat "$KV_TESTDB_DIR/port")

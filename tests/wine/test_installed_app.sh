@@ -18,17 +18,15 @@ installer=$(realpath "$1")
 out=$2
 here=$(cd "$(dirname "$0")/../.." && pwd)
 : "${WINEPREFIX:?WINEPREFIX names the Wine prefix}"
-db() { "$here/scripts/dbserver.sh" sql "$KV_TESTDB_DIR" --batch --skip-column-names "$@"; }
+program_log=$out/wine.log
 
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.log
-host=127.0.0.1:$(cat "$KV_TESTDB_DIR/port")
-login='Тестер'
-password='tajna 42'
-ip='10.0.0.7'
-game='Контра 1.6'
-ports='27015-27020'
-description=$'Заходите вечером\nкарта de_dust2'
+# shellcheck source-path=SCRIPTDIR source=../app/session.sh
+. "$here/tests/app/session.sh"
+# shellcheck source-path=SCRIPTDIR source=../app/steps.sh
+. "$here/tests/app/steps.sh"
+# Wine's processes for this prefix end through its server.
+end_session() { wineserver -k 2>/dev/null; }
+
 drive_c=$WINEPREFIX/drive_c
 installed="$drive_c/Program Files/KV Games"
 appdata=$drive_c/users/$(id -un)/AppData/Roaming/KVGames
@@ -36,40 +34,6 @@ dpi=${KV_WINE_DPI:-96}
 # The face the windows are laid out in, as Wine's fonts have it: texts on the screen are read
 # against it.
 layout_font=/usr/share/wine/fonts/tahoma.ttf
-
-# Every process this script starts is ended on the way out, whatever happens: Wine's through
-# its server for this prefix.
-pids=()
-work=$(mktemp -d)
-cleanup() {
-  local i
-  wineserver -k 2>/dev/null || true
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-log() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
-shot() { import -window root "$out/$1.png" 2>/dev/null || true; }
-fail() {
-  echo "FAILED: $*"
-  [ -n "${DISPLAY:-}" ] && shot failure
-  [ -n "${DISPLAY:-}" ] && { xwininfo -root -tree | grep -v 'has no name' | head -40 || true; }
-  echo "--- program output"; cat "$out/wine.log" 2>/dev/null || true
-  exit 1
-}
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the test.
-wait_for() {
-  local seconds=$1 what=$2 deadline
-  shift 2
-  deadline=$((SECONDS + seconds))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "waited ${seconds}s for $what"
-    sleep 0.2
-  done
-}
 
 # ---------------------------------------------------------------------------------------------
 wine_reg() { wine reg "$@" 2>/dev/null | tr -d '\r'; }
@@ -141,14 +105,7 @@ rm -rf "$appdata"
 log "the server at $host starts with no users and no games"
 db -e 'DELETE FROM gamers.games; DELETE FROM gamers.users;'
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-wait_for 30 "Xvfb" test -s "$work/display"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-log "display $DISPLAY"
+start_display
 
 # Wine's own desktop, with its notification area; the program started from its Start-menu
 # entry, in the folder and with the option the entry names.
@@ -160,8 +117,6 @@ px() { echo $((($1 * dpi + 48) / 96)); }
 # The frame Wine draws around a window's client area.
 frame_x=${KV_WINE_FRAME_X:-3}
 frame_y=${KV_WINE_FRAME_Y:-$((3 + $(px 19)))}
-visible_window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
-window_gone() { ! visible_window "$1"; }
 program_running() { pgrep -f 'KV Games.bin.kvgames\.exe' >/dev/null; }
 program_ended() { ! program_running; }
 
@@ -275,9 +230,6 @@ balloon_window() {
 }
 
 log "first run: the settings dialog opens by itself"
-settings='Настройки соединения'
-main='Игры пользователей KALVIRA.'
-mygames='Мои игры'
 wait_for 90 "the settings dialog" visible_window "$settings"
 sleep 1
 shot 01-settings-first-run
@@ -332,32 +284,7 @@ answer_box 06-box-check-by-keyboard
 click "$settings" $((112 + 48)) $((256 + 11))
 wait_for 30 "the settings dialog to close" window_gone "$settings"
 
-log "My games: fetch, add a game, switch it on"
-click "$main" $((8 + 36)) $((312 + 11))
-wait_for 30 "the My games window" visible_window "$mygames"
-sleep 0.5
-click "$mygames" $((200 + 52)) $((304 + 12))
-click "$mygames" $((320 + 60)) $((40 + 10))
-paste_text "$game"
-click "$mygames" $((320 + 60)) $((80 + 10))
-type_text "$ports"
-click "$mygames" $((320 + 100)) $((120 + 40))
-paste_text "$description"
-sleep 0.3
-shot 07-mygames-typed
-click "$mygames" $((312 + 37)) $((248 + 12))
-wait_for 30 "the new games row" test "$(db -e 'SELECT COUNT(*) FROM gamers.games')" = 1
-wait_for 30 "the game in My games" shows_something "$mygames" 10 26 293 70
-shot 08-mygames-added
-click "$mygames" $((8 + 40)) $((24 + 20))
-sleep 0.5
-shot 09-mygames-selected
-click "$mygames" $((8 + 8)) $((304 + 8))
-wait_for 30 "the game to be switched on" test "$(db -e 'SELECT enabled FROM gamers.games')" = 1
-sleep 0.5
-shot 10-mygames-active
-click "$mygames" $((440 + 52)) $((288 + 20))
-wait_for 30 "the My games window to close" window_gone "$mygames"
+add_and_switch_on_a_game
 
 log "main window: refresh shows the game"
 click "$main" $((176 + 36)) $((312 + 11))
@@ -400,31 +327,8 @@ xdotool key alt+F4
 wait_for 30 "the program to end" program_ended
 
 # ---------------------------------------------------------------------------------------------
-log "rows and settings file"
-hex() { od -An -tx1 -v | tr -d ' \n' | tr a-f A-F; }
-login_cp1251=$(printf '%s' "$login" | iconv -f UTF-8 -t CP1251 | hex)
-expect_row() {
-  local got
-  got=$(db -e "$1")
-  [ "$got" = "$2" ] || fail "$3: got [$got], expected [$2]"
-}
-expect_row "SELECT HEX(Login), HEX(Passwd), ip FROM gamers.users" \
-  "$login_cp1251	$(printf '%s' "$password" | hex)	$ip" "users row"
-expect_row "SELECT HEX(g.gamename), g.ports, HEX(g.description), g.enabled
-            FROM gamers.games g JOIN gamers.users u ON u.id = g.user_id" \
-  "$(printf '%s' "$game" | hex)	$ports	$(printf '%s' "${description//$'\n'/$'\r\n'}" | hex)	1" \
-  "games row"
-{
-  printf '%s\r\n' "$host"
-  printf '%s' "$login" | iconv -f UTF-8 -t CP1251
-  printf '\r\n%s\r\n60000\r\n1\r\n' "$password"
-} >"$work/expected.cfg"
+check_rows_and_settings_file "$appdata/KVGames.cfg"
 [ ! -e "$installed/KVGames.cfg" ] || fail "a settings file in the installation folder"
-cmp "$work/expected.cfg" "$appdata/KVGames.cfg" || {
-  echo "expected:"; od -c "$work/expected.cfg"
-  echo "written:"; od -c "$appdata/KVGames.cfg"
-  fail "KVGames.cfg differs"
-}
 
 log "silent uninstall"
 wineserver -k 2>/dev/null || true
