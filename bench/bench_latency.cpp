@@ -11,6 +11,7 @@
 #include "gui/Unit4.h"
 #include "gui/messages.h"
 #include "gui/wiring.h"
+#include "heartbeat.h"
 #include "standinserver.h"
 
 #include <QAbstractButton>
@@ -49,40 +50,6 @@ void fillBoard() {
         server->addGame(users[game % Users], "Game " + QByteArray::number(game + 1), "27015-27020",
                         "Game number " + QByteArray::number(game + 1) + "\r\nsecond line", 1);
 }
-
-// A timer every 2 ms on the GUI thread: the longest it waited between two of its firings is the
-// longest the event loop stood still. It runs all the time, so that waiting for events always
-// wakes up soon.
-class Heartbeat {
-  public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { beat(); });
-        clock_.start();
-        timer_.start();
-    }
-    void begin() {
-        last_ = clock_.nsecsElapsed();
-        longest_ = 0;
-    }
-    // The longest gap since begin(), the one up to now included.
-    double longestMs() {
-        beat();
-        return static_cast<double>(longest_) / 1e6;
-    }
-
-  private:
-    void beat() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 Heartbeat* heartbeat = nullptr;
 
@@ -148,7 +115,7 @@ class Samples {
             if (shownAtMs < 0 && shown && shown())
                 shownAtMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         });
-        heartbeat->begin();
+        heartbeat->restart();
         clock.start();
         if (shown)
             lookForWindow.start();
@@ -406,7 +373,7 @@ int main(int argc, char** argv) {
     TestServer testServer;
     server = &testServer;
     serverPort = static_cast<quint16>(testServer.host().section(u':', -1).toUInt());
-    Heartbeat beat;
+    Heartbeat beat(2);
     heartbeat = &beat;
     fillBoard();
     benchmark::Initialize(&argc, argv);

@@ -9,13 +9,12 @@
 #include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit3.h"
+#include "heartbeat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
-#include <QTimer>
-#include <algorithm>
 
 namespace {
 
@@ -115,20 +114,12 @@ class TestBigBoard : public QObject {
         TForm1 main(new RecordingTray); // no settings file: it fills nothing by itself
         configure();
         QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longestGap = 0;
-        QTimer heartbeat;
-        connect(&heartbeat, &QTimer::timeout, this, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
         clock.start();
-        heartbeat.start(5);
+        Heartbeat heartbeat(5);
         click(main, MainWindowUi::Refresh);
-        heartbeat.stop();
-        longestGap = std::max(longestGap, clock.elapsed() - last);
+        const double longestGap = heartbeat.longestMs();
         QCOMPARE(list(main)->model()->rowCount(), Games);
-        qInfo("%lld ms, longest gap %lld ms, peak %lld MiB", clock.elapsed(), longestGap,
+        qInfo("%lld ms, longest gap %.0f ms, peak %lld MiB", clock.elapsed(), longestGap,
               peakMiB());
         QVERIFY2(!PeaksAreTheClients || peakMiB() < 256, qPrintable(QString::number(peakMiB())));
         QVERIFY(boxes->errors().isEmpty());

@@ -14,6 +14,7 @@
 #include "gui/Unit4.h"
 #include "gui/guard.h"
 #include "gui/wiring.h"
+#include "heartbeat.h"
 #include "standinserver.h"
 
 #include <QApplication>
@@ -21,45 +22,14 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 #include <functional>
 #include <memory>
 
 namespace {
 
-// The longest the event loop went without running a 5 ms timer, from start() on.
-class Heartbeat {
-  public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { beat(); });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start(5);
-    }
-    qint64 longestMs() {
-        beat();
-        return longest_;
-    }
-
-  private:
-    void beat() {
-        const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
-
 // Far above one frame, so that a loaded machine cannot fail it; far below any operation's
 // length on the delayed path (several round trips of 160 ms).
-constexpr qint64 LongestAllowedGapMs = 100;
+constexpr double LongestAllowedGapMs = 100;
 
 } // namespace
 
@@ -110,9 +80,8 @@ class TestResponsive : public QObject {
         TProfile profile;
         ConnectWindows(main, settings, myGames, profile);
 
-        Heartbeat heartbeat;
+        Heartbeat heartbeat(5);
         QElapsedTimer clock;
-        heartbeat.start();
         clock.start();
         if (operation == u"refresh") {
             click(main, MainWindowUi::Refresh);
@@ -144,8 +113,8 @@ class TestResponsive : public QObject {
             QCOMPARE(edit(profile, ProfileUi::Ip)->text(), QStringLiteral("10.1.1.1"));
         }
         const qint64 took = clock.elapsed();
-        const qint64 gap = heartbeat.longestMs();
-        qInfo("%s: %lld ms, longest gap %lld ms", qPrintable(operation), took, gap);
+        const double gap = heartbeat.longestMs();
+        qInfo("%s: %lld ms, longest gap %.1f ms", qPrintable(operation), took, gap);
         QVERIFY2(took >= 4 * 160, qPrintable(QString::number(took)));
         QVERIFY2(gap < LongestAllowedGapMs, qPrintable(QString::number(gap)));
         QVERIFY(boxes->errors().isEmpty());
@@ -166,9 +135,8 @@ class TestResponsive : public QObject {
                                                : StandInServer::trickling(serverPort(), 300);
         WriteSettingsFile(standIn->host(), QStringLiteral("vasya"), QStringLiteral("secret"), 60000,
                           false);
-        Heartbeat heartbeat;
+        Heartbeat heartbeat(5);
         QElapsedTimer clock;
-        heartbeat.start();
         clock.start();
         TForm1 main(new RecordingTray);
         main.setAttribute(Qt::WA_DontShowOnScreen);

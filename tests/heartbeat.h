@@ -1,0 +1,42 @@
+// How long the event loop stood still: a timer on the GUI thread and its longest wait.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+
+// A precise timer every `intervalMs` from its making on: the longest it waited between two of
+// its firings is the longest the event loop did not run. It keeps running, so that waiting for
+// events always wakes up soon.
+class Heartbeat {
+  public:
+    explicit Heartbeat(int intervalMs) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(intervalMs);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { beat(); });
+        clock_.start();
+        timer_.start();
+    }
+    // Forgets the gaps so far: longestMs() counts from here.
+    void restart() {
+        last_ = clock_.nsecsElapsed();
+        longest_ = 0;
+    }
+    // The longest gap since the making or the last restart(), the one up to now included.
+    double longestMs() {
+        beat();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+  private:
+    void beat() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
