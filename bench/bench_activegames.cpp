@@ -2,6 +2,7 @@
 // its first paint, offscreen) against a bare Connector/C fetch of the same statements.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/database.h"
+#include "core/dbchannel.h"
 #include "core/settingsfile.h"
 #include "gui/Unit1.h"
 #include "gui/Unit3.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QListView>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -140,7 +142,7 @@ void FillActiveGames(benchmark::State& state) {
     const long before = residentKiB("VmRSS:");
     resetPeakResident();
     for (auto _ : state) {
-        const int items = window->FillActiveGames();
+        const int items = QCoro::waitFor(window->FillActiveGames());
         layOutAndPaint(*window);
         if (items != state.range(0))
             state.SkipWithError("wrong number of items");
@@ -164,6 +166,10 @@ void FetchMyGames(benchmark::State& state) {
     resetPeakResident();
     for (auto _ : state) {
         fetch->click();
+        // The window waits for the server without waiting itself: its list is in once the
+        // operation's result has been taken.
+        while (RunningOperations() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         layOutAndPaint(*window);
         if (view->model()->rowCount() != state.range(0))
             state.SkipWithError("wrong number of items");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the toolchain for the Windows build, once per machine: MinGW-w64, Wine and NSIS from
-# Debian's packages; Qt and MariaDB Connector/C for Windows built from Debian's own source
-# packages of the versions the host uses. The result is cached outside the clone, under a key
+# Debian's packages; Qt, MariaDB Connector/C and QCoro for Windows built from Debian's own
+# source packages of the versions the host uses. The result is cached outside the clone, under a key
 # made of those versions; a second run finds it and does nothing.
 # Prints the toolchain's folder (holding qt/ and mariadb/) on stdout; progress goes to stderr.
 #   KV_WIN_CACHE  cache root (default /var/cache/kvgames-win)
@@ -18,7 +18,7 @@ log() { echo "win-toolchain: $*" >&2; }
 
 install_packages() {
   local wanted=(mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine nsis dpkg-dev cmake ninja-build
-    qt6-base-dev qt6-base-dev-tools libmariadb-dev)
+    qt6-base-dev qt6-base-dev-tools libmariadb-dev qcoro-qt6-dev)
   local missing=() p
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -116,6 +116,30 @@ build_qt() {
   touch "$prefix/qt/.complete"
 }
 
+# QCoro's core, linked statically: the coroutine tasks the windows await their operations with.
+# Nothing of Qt Network, D-Bus, QML or Quick, which the client does not use.
+build_qcoro() {
+  local src=$1 build=$work/build-qcoro
+  rm -rf "$build"
+  cmake -S "$src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_PREFIX_PATH="$prefix/qt" -DCMAKE_FIND_ROOT_PATH="$prefix/qt" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix/qcoro" -DUSE_QT_VERSION=6 \
+    -DBUILD_SHARED_LIBS=OFF \
+    -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_WITH_QTDBUS=OFF \
+    -DQCORO_WITH_QTNETWORK=OFF -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF \
+    -DQCORO_WITH_QTWEBSOCKETS=OFF >&2
+  nice -n 10 cmake --build "$build" -j"$jobs" >&2
+  cmake --install "$build" >&2
+  touch "$prefix/qcoro/.complete"
+}
+
+complete() {
+  [ -f "$prefix/qt/.complete" ] && [ -f "$prefix/mariadb/.complete" ] &&
+    [ -f "$prefix/qcoro/.complete" ]
+}
+
 install_packages
 qt_version=$(source_version qt6-base-dev)
 mariadb_version=$(source_version libmariadb-dev)
@@ -124,7 +148,7 @@ key=$(echo "qt-$qt_version.mariadb-$mariadb_version.mingw-$gcc_version.r$recipe"
 prefix=$cache_root/$key
 work=$cache_root/$key.work
 
-if [ -f "$prefix/qt/.complete" ] && [ -f "$prefix/mariadb/.complete" ]; then
+if complete; then
   echo "$prefix"
   exit 0
 fi
@@ -133,14 +157,16 @@ mkdir -p "$cache_root"
 # One build at a time on a machine; a second caller waits and then finds the cache.
 exec 9>"$cache_root/.lock"
 flock 9
-if [ ! -f "$prefix/qt/.complete" ] || [ ! -f "$prefix/mariadb/.complete" ]; then
+if ! complete; then
   add_source_archive
   mkdir -p "$prefix" "$work"
   # Both sources first, so that a failing download shows before the long compile.
   qt_src=$(fetch_source qt6-base "$qt_version" "$work/src")
   mariadb_src=$(fetch_source mariadb "$mariadb_version" "$work/src")
+  qcoro_src=$(fetch_source qcoro "$(source_version qcoro-qt6-dev)" "$work/src")
   [ -f "$prefix/qt/.complete" ] || timed "qt" build_qt "$qt_src"
   [ -f "$prefix/mariadb/.complete" ] || timed "connector" build_connector "$mariadb_src"
+  [ -f "$prefix/qcoro/.complete" ] || timed "qcoro" build_qcoro "$qcoro_src"
   rm -rf "$work"
 fi
 echo "$prefix"

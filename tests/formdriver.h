@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/database.h"
+#include "core/dbchannel.h"
 #include "core/periodictimer.h"
 
 #include <QAbstractButton>
@@ -31,7 +31,23 @@ inline bool isEnabled(const QWidget& window, const char* name) {
     return control<QWidget>(window, name)->isEnabled();
 }
 
+// The windows wait for the server without waiting themselves: waits until every operation that
+// was started has ended and its window has done what follows it (shown the list, a message).
+inline bool settled(int timeoutMs = 60000) {
+    const bool done = QTest::qWaitFor([] { return RunningOperations() == 0; }, timeoutMs);
+    if (!done)
+        qWarning("%d operations still waiting for the server", RunningOperations());
+    return done;
+}
+
+// Clicks a button as the user does, and waits for what it started.
 inline void click(const QWidget& window, const char* name) {
+    QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton);
+    settled();
+}
+
+// Clicks a button and returns at once, while what it started still waits for the server.
+inline void clickWithoutWaiting(const QWidget& window, const char* name) {
     QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton);
 }
 
@@ -81,14 +97,9 @@ inline PeriodicTimer* refreshTimer(const QWidget& window) {
     return control<PeriodicTimer>(window, "Timer1");
 }
 
-// A window's own query ("quer", "query", "quer2", "quer3").
-inline DbQuery* query(const QWidget& window, const char* name) {
-    return control<DbQuery>(window, name);
-}
-
 // Whether a window's own connection ("Connex", "Connex2", …) is open.
 inline bool connectionOpen(const QWidget& window, const char* name) {
-    return control<DbConnection>(window, name)->connected();
+    return control<DbChannel>(window, name)->connected();
 }
 
 // The main window fills its list once the event loop runs, not while it is made: waits until its

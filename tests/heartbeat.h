@@ -14,15 +14,19 @@ class Heartbeat {
     explicit Heartbeat(int intervalMs) {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(intervalMs);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { beat(); });
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { fired(); });
         clock_.start();
         timer_.start();
     }
-    // Forgets the gaps so far: longestMs() counts from here.
+    // Forgets the gaps and beats so far: longestMs() and beats() count from here.
     void restart() {
         last_ = clock_.nsecsElapsed();
         longest_ = 0;
+        beats_ = 0;
     }
+    // How often it fired since the making or the last restart(): an event loop that kept running
+    // fired it about once an interval, a blocked one hardly at all.
+    int beats() const { return beats_; }
     // The longest gap since the making or the last restart(), the one up to now included.
     double longestMs() {
         beat();
@@ -30,6 +34,10 @@ class Heartbeat {
     }
 
   private:
+    void fired() {
+        ++beats_;
+        beat();
+    }
     void beat() {
         const qint64 now = clock_.nsecsElapsed();
         longest_ = std::max(longest_, now - last_);
@@ -39,4 +47,5 @@ class Heartbeat {
     QElapsedTimer clock_;
     qint64 last_ = 0;
     qint64 longest_ = 0;
+    int beats_ = 0;
 };

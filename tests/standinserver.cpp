@@ -164,14 +164,16 @@ void relayTampering(QTcpSocket* client, quint16 port, StandInServer::Tamper tamp
 
 // One direction of a relay: what one socket read, written to the other when its time comes.
 // Delayed: every chunk its delay after it was read, whatever else is under way. One byte at a
-// time: the bytes in order, one every period.
+// time: the bytes in order, one every period. Throttled: the bytes in order, as many each
+// period as a link of that bandwidth carries (`ms` is then bytes per second).
 class Pipe : public QObject {
   public:
-    enum class Pace { Delayed, ByteByByte };
+    enum class Pace { Delayed, ByteByByte, Throttled };
+    static constexpr int ThrottleTickMs = 10;
 
     Pipe(QTcpSocket* to, Pace pace, int ms) : to_(to), pace_(pace), ms_(ms) {
         timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setSingleShot(pace == Pace::Delayed);
+        timer_.setSingleShot(pace != Pace::ByteByByte && pace != Pace::Throttled);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { flush(); });
         clock_.start();
     }
@@ -202,6 +204,8 @@ class Pipe : public QObject {
             return;
         if (pace_ == Pace::ByteByByte)
             writeOneByte();
+        else if (pace_ == Pace::Throttled)
+            writeThrottled();
         else
             writeDueChunks();
     }
@@ -258,6 +262,29 @@ class Pipe : public QObject {
         front.data.remove(0, 1);
         if (!timer_.isActive())
             timer_.start(ms_);
+    }
+
+    // What the link carries since the last period, at most one period's worth of bytes.
+    void writeThrottled() {
+        qint64 allowance = qint64{ms_} * ThrottleTickMs / 1000;
+        while (allowance > 0 && !chunks_.empty()) {
+            Chunk& front = chunks_.front();
+            if (front.end) {
+                write(front);
+                chunks_.clear();
+                break;
+            }
+            const QByteArray part = front.data.left(allowance);
+            write({0, part, false});
+            allowance -= part.size();
+            front.data.remove(0, part.size());
+            if (front.data.isEmpty())
+                chunks_.pop_front();
+        }
+        if (chunks_.empty())
+            timer_.stop();
+        else if (!timer_.isActive())
+            timer_.start(ThrottleTickMs);
     }
 
     QTcpSocket* to_;
@@ -415,6 +442,15 @@ std::unique_ptr<StandInServer> StandInServer::silent() {
     server->serve([](QTcpSocket* client) {
         QObject::connect(client, &QTcpSocket::readyRead, client, [client] { client->readAll(); });
         QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    });
+    return server;
+}
+
+std::unique_ptr<StandInServer> StandInServer::throttled(quint16 port, int bytesPerSecond) {
+    std::unique_ptr<StandInServer> server(new StandInServer);
+    const Paces paces{Pipe::Pace::Delayed, 0, Pipe::Pace::Throttled, bytesPerSecond, 0};
+    server->serve([port, paces, counts = server->counts_](QTcpSocket* client) {
+        new Relay(client, port, paces, counts);
     });
     return server;
 }

@@ -38,6 +38,9 @@ class StandInServer {
     // Passes everything on to and from the real server at 127.0.0.1:`port`; the client's bytes
     // at once, the server's one at a time, one every `byteEveryMs`.
     static std::unique_ptr<StandInServer> trickling(quint16 port, int byteEveryMs);
+    // Passes everything on to and from the real server at 127.0.0.1:`port`; the client's bytes
+    // at once, the server's no faster than `bytesPerSecond`, as over a thin link.
+    static std::unique_ptr<StandInServer> throttled(quint16 port, int bytesPerSecond);
 
     // Passes everything on to and from the real server at 127.0.0.1:`port`, or, as told by
     // tamper(), takes TLS away as someone on the path could: clears the TLS flag in the server's

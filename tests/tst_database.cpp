@@ -10,10 +10,12 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
@@ -316,19 +318,55 @@ class TestDatabase : public QObject {
         QVERIFY(!query.active());
     }
 
-    // A server that takes the connection and never answers must not hang the client.
+    // A server that takes the connection and never answers must not hang the client: the
+    // greeting that never comes fails by the connector's own time-out, or by the progress the
+    // connection must make, whichever comes first.
+    void silentServerTimesOut_data() {
+        QTest::addColumn<unsigned>("connectTimeoutSeconds");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("connect time-out") << 1u << "";
+        QTest::newRow("progress limit")
+            << 600u << TooLittleProgressText({1000, std::chrono::seconds(1)});
+    }
     void silentServerTimesOut() {
+        QFETCH(unsigned, connectTimeoutSeconds);
+        QFETCH(QString, error);
         QCOMPARE(DbParams(QStringLiteral("db")).connectTimeoutSeconds, 10u);
-        QCOMPARE(OperationTimeout(), DefaultOperationTimeout);
-        // The greeting that never comes is waited for until the operation's deadline.
-        SetOperationTimeout(std::chrono::seconds(2));
-        const auto restore = qScopeGuard([] { SetOperationTimeout(DefaultOperationTimeout); });
+        SetProgressLimit({1000, std::chrono::seconds(1)});
+        const auto restore = qScopeGuard([] { SetProgressLimit(DefaultProgressLimit); });
         SilentServer silent;
         TDbParams params = DbParams(QStringLiteral("127.0.0.1"));
         params.port = silent.port();
-        params.connectTimeoutSeconds = 1;
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, connection.connect(params));
+        params.connectTimeoutSeconds = connectTimeoutSeconds;
+        try {
+            connection.connect(params);
+            QFAIL("connected to a server that never answered");
+        } catch (const DatabaseError& e) {
+            if (!error.isEmpty())
+                QCOMPARE(e.text(), error);
+        }
         QVERIFY(!connection.connected());
+    }
+
+    // An operation given up from another thread (its window closed) ends at its next wait,
+    // whatever the server does, and its connection is not left open.
+    void abandonedOperationEndsAtItsNextWait() {
+        SilentServer silent;
+        TDbParams params = DbParams(QStringLiteral("127.0.0.1"));
+        params.port = silent.port();
+        OperationControl control;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread abandon([&control] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            control.abandon();
+        });
+        const auto join = qScopeGuard([&abandon] { abandon.join(); });
+        const ControlScope scope(&control);
+        QVERIFY_THROWS_EXCEPTION(OperationAbandoned, connection.connect(params));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!connection.connected());
+        QVERIFY(!control.connectionOpen());
     }
 
     // TLS whenever the server offers it, a server that requires it reached, and no failure where
@@ -418,20 +456,6 @@ class TestDatabase : public QObject {
         QVERIFY_THROWS_EXCEPTION(DatabaseError, query.execute());
         QCOMPARE(server.value("SELECT COUNT(*) FROM gamers.users"), QByteArray("1"));
         QCOMPARE(server.rows("SHOW COLUMNS FROM gamers.games").size(), 6);
-    }
-
-    void busyHandlerBracketsTheWait() {
-        QList<bool> calls;
-        SetBusyHandler([&](bool busy) { calls << busy; });
-        {
-            auto session = OpenConnection(connection, query, server.host());
-            query.setSql(Sql::ListActiveGames());
-            query.open();
-        }
-        SetBusyHandler({});
-        QVERIFY(!calls.isEmpty());
-        QCOMPARE(calls.count(true), calls.count(false));
-        QCOMPARE(calls.last(), false);
     }
 };
 

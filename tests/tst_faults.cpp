@@ -164,9 +164,13 @@ class TestFaults : public QObject {
     }
     void showProfile() {
         profile->show();
+        settled();
         QCoreApplication::processEvents();
     }
-    void tick() { emit refreshTimer(*form1)->timeout(); }
+    void tick() {
+        emit refreshTimer(*form1)->timeout();
+        settled();
+    }
     void defineOperations();
 
   private slots:
@@ -330,8 +334,8 @@ class TestFaults : public QObject {
         QVERIFY(boxes->boxes.isEmpty());
     }
 
-    // A server that stalls after the login fails the operation at its deadline, in one report,
-    // instead of holding the client for ever.
+    // A server that stalls after the login fails the operation once its connection has moved too
+    // little for a while, in one report, instead of holding the client for ever.
     void aStalledServerFailsTheOperationOnce_data() {
         QTest::addColumn<QString>("operation");
         QTest::newRow("start-up's fill") << "start-up";
@@ -342,8 +346,8 @@ class TestFaults : public QObject {
         QFETCH(QString, operation);
         constexpr int TimeoutSeconds = 2;
         constexpr int StandInGivesUpSeconds = 20;
-        SetOperationTimeout(std::chrono::seconds(TimeoutSeconds));
-        const auto restore = qScopeGuard([] { SetOperationTimeout(DefaultOperationTimeout); });
+        SetProgressLimit({1000, std::chrono::seconds(TimeoutSeconds)});
+        const auto restore = qScopeGuard([] { SetProgressLimit(DefaultProgressLimit); });
         const auto port = static_cast<quint16>(server->host().section(u':', 1).toUInt());
         const auto stalling = StandInServer::stallingAfterLogin(port, StandInGivesUpSeconds);
         QElapsedTimer clock;
@@ -378,7 +382,8 @@ class TestFaults : public QObject {
                  qPrintable(QString::number(elapsed)));
         QCOMPARE(boxes->errors().size(), 1);
         qInfo("\"%s\" after %lld ms", qPrintable(boxes->errors().first()), elapsed);
-        QVERIFY2(boxes->errors().first().contains(QStringLiteral("within 2 s")),
+        QVERIFY2(boxes->errors().first().startsWith(
+                     TooLittleProgressText({1000, std::chrono::seconds(TimeoutSeconds)})),
                  qPrintable(boxes->errors().first()));
         QVERIFY(boxes->messages().isEmpty());
     }

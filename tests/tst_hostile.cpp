@@ -188,6 +188,7 @@ class TestHostile : public QObject {
         TProfile profile;
         profile.setAttribute(Qt::WA_DontShowOnScreen);
         profile.show();
+        settled();
         QCoreApplication::processEvents();
         QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->messages().join(u'|')));
         QVERIFY(profile.isVisible());

@@ -233,11 +233,13 @@ class TestMainWindow : public QObject {
         QVERIFY(startFinished(*w));
         tray->isAvailable = false;
         w->Timer1Timer();
+        settled();
         QVERIFY(tray->desktopNotifications.isEmpty());
 
         w->HideItemClick();
         QTRY_VERIFY(w->isMinimized());
         w->Timer1Timer();
+        settled();
         QCOMPARE(tray->desktopNotifications.size(), 1);
         const RecordingTray::Balloon n = tray->desktopNotifications.first();
         QCOMPARE(n.id, 1);
@@ -250,12 +252,14 @@ class TestMainWindow : public QObject {
         tray->doubleClick(); // the notification's activation
         QTRY_VERIFY(!w->isMinimized());
         w->Timer1Timer();
+        settled();
         QCOMPARE(tray->desktopNotifications.size(), 1);
 
         // With a notification area a minimised window (no icon yet) is not hidden either.
         tray->isAvailable = true;
         w->setWindowState(Qt::WindowMinimized);
         w->Timer1Timer();
+        settled();
         QCOMPARE(tray->desktopNotifications.size(), 1);
     }
 
@@ -277,9 +281,11 @@ class TestMainWindow : public QObject {
         writeSettings(server.host(), 60000, notify);
         auto w = makeWindow();
         w->Timer1Timer(); // shown: no balloon
+        settled();
         QVERIFY(tray->balloons.isEmpty());
         w->HideItemClick();
         w->Timer1Timer();
+        settled();
         if (text.isEmpty()) {
             QVERIFY(tray->balloons.isEmpty());
             return;

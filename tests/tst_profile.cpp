@@ -42,9 +42,11 @@ class TestProfile : public QObject {
         return server.rows("SELECT Login, Passwd, ip FROM users WHERE id = " +
                            QByteArray::number(static_cast<qlonglong>(id)));
     }
-    // Shows the dialog as a modal run would, and lets a close it asks for happen.
+    // Shows the dialog as a modal run would, waits for its load, and lets a close it asks for
+    // happen.
     void showDialog() {
         dialog->show();
+        settled();
         QCoreApplication::processEvents();
     }
 
@@ -109,6 +111,7 @@ class TestProfile : public QObject {
         const Rows before = users();
 
         dialog->show();
+        settled();
         QCOMPARE(boxes->messages(), QStringList({CheckConnection}));
         // The last verified account and its address stay as they were.
         QCOMPARE(dialog->profileUserId(), vasya);
@@ -116,6 +119,7 @@ class TestProfile : public QObject {
         // Even a Save that got in before the dialog closed writes nothing.
         fill("vasya", "secret", "10.9.9.9");
         dialog->Button1Click();
+        settled();
         QCOMPARE(boxes->messages(), QStringList({CheckConnection, CheckConnection}));
         QTRY_VERIFY(!dialog->isVisible());
         QCOMPARE(users(), before);
@@ -270,7 +274,7 @@ class TestProfile : public QObject {
         QTimer user;
         if (!stale) {
             connect(&user, &QTimer::timeout, dialog.get(), [&] {
-                if (QApplication::activeModalWidget() != dialog.get() || OperationRunning())
+                if (QApplication::activeModalWidget() != dialog.get() || RunningOperations() > 0)
                     return;
                 user.stop();
                 sawIt = edit(*dialog, ProfileUi::Ip)->text() == QStringLiteral("192.168.0.7");

@@ -289,6 +289,7 @@ class TestWindowLook : public QObject {
             shown = std::make_unique<TProfile>();
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        settled(); // the profile's load
         // Saving a profile without an IP address keeps the dialog open.
         if (window == "TProfile")
             type(*shown, ProfileUi::Ip, QString());
@@ -297,9 +298,13 @@ class TestWindowLook : public QObject {
         pressed->setEnabled(true);
         QSignalSpy clicks(pressed, &QPushButton::clicked);
         pressed->setFocus();
+        // Each press waits for what the one before started: meanwhile the button does nothing.
         QTest::keyClick(pressed, Qt::Key_Return);
+        settled();
         QTest::keyClick(pressed, Qt::Key_Enter, Qt::KeypadModifier);
+        settled();
         QTest::keyClick(pressed, Qt::Key_Space);
+        settled();
         QCOMPARE(clicks.count(), 3);
         QVERIFY(shown->isVisible());
     }

@@ -10,6 +10,7 @@
 #include "gui/layoutfont.h"
 #include "gui/messages.h"
 #include "gui/sessionbus.h"
+#include "gui/sessionend.h"
 #include "gui/trayicon.h"
 #include "gui/wiring.h"
 
@@ -23,7 +24,6 @@ int main(int argc, char* argv[]) {
     // The closing of the main window ends the program, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
     SubstituteLayoutFont();
-    InstallBusyCursor();
     // Started from its menu entry, the program works in the user's own folder, where the
     // settings file is read from and saved to. Where that folder cannot be, the user is told why
     // and the program ends: elsewhere it could not keep its settings.
@@ -42,6 +42,11 @@ int main(int argc, char* argv[]) {
     TForm3 form3;
     TProfile profile;
     ConnectWindows(form1, connectOptions, form3, profile);
+    // A session that ends by a signal closes the main window as "Закрыть" does.
+    SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEnd::closeRequested, &form1, &TForm1::FileExitItem1Click);
     form1.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    SessionEnd::endingInOrder();
+    return code;
 }

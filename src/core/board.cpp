@@ -88,13 +88,13 @@ namespace Board {
 
 namespace {
 
-DbSession open(const Link& link) {
-    return OpenConnection(link.connection, link.query, link.host);
+DbSession open(const Link& link, SessionUse use = SessionUse::Values) {
+    return OpenConnection(link.connection, link.query, link.host, use);
 }
 
-// Runs a statement that returns no rows on its own connection.
+// Runs a statement without values that returns no rows on its own connection.
 void execute(const Link& link, const QByteArray& sql) {
-    auto session = open(link);
+    auto session = open(link, SessionUse::NoValues);
     link.query.setSql(sql);
     link.query.execute();
 }
@@ -161,7 +161,7 @@ UserCheck CheckUser(const Link& link, const QString& login, const QString& passw
 }
 
 int ListActiveGames(const Link& link, std::vector<cls>& games) {
-    auto session = open(link);
+    auto session = open(link, SessionUse::NoValues);
     link.query.setSql(Sql::ListActiveGames());
     link.query.openStreamed();
     return appendRows(link.query, games, activeGame);

@@ -31,6 +31,8 @@ template <std::size_t Count> class PackedTexts {
         }
     }
 
+    bool operator==(const PackedTexts&) const = default;
+
     QByteArrayView text(std::size_t i) const {
         const qsizetype begin = i == 0 ? 0 : ends_[i - 1];
         const qsizetype end = i + 1 < Count ? qsizetype(ends_[i]) : bytes_.size();
@@ -85,6 +87,8 @@ class GameTexts {
     bool cut(Text text) const noexcept { return (cut_ & bit(text)) != 0; }
     // The bytes read from the server (only their start, when cut).
     QByteArrayView stored(Text text) const { return texts_.text(static_cast<std::size_t>(text)); }
+    // The same texts, as read.
+    bool operator==(const GameTexts&) const = default;
 
   protected:
     // The text decoded by `decode`, with the mark when it was cut.

@@ -1,42 +1,33 @@
-// One operation against the server: its deadline, its waits that keep the event loop running, its
-// abandonment, and the busy state the windows show.
+// One operation against the server: the progress it must make, and its abandonment.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <chrono>
 #include <exception>
-#include <functional>
+#include <memory>
 
-class QObject;
+// An operation runs from a window's first connect to its last row read, on a thread of its own
+// (core/background.h), in plain blocking calls of the connector. The window waits for its result
+// without waiting itself. Whenever the connector waits for the server, the wait checks two things:
+// that the operation has not been abandoned, and that the connection is still moving bytes.
 
-// An operation runs from a handler's first connect to its last row read, on the GUI thread.
-// Whenever it waits for the server it runs a nested event loop, so that every window repaints and
-// timers fire; the windows hold the user's input meanwhile (see SetBusyHandler). All its waits
-// together end by one deadline, however slowly a server trickles its bytes.
-//
-// Spans nest: only the outermost one starts the deadline and marks the client busy.
-class [[nodiscard]] OperationSpan {
-  public:
-    OperationSpan();
-    ~OperationSpan();
-    OperationSpan(const OperationSpan&) = delete;
-    OperationSpan& operator=(const OperationSpan&) = delete;
+// A transfer that still moves goes on however long it takes; one that has moved fewer than
+// `bytes` in `within` fails, as a server that has stopped answering or trickles its reply a byte
+// at a time does. No real link comes near it: the slowest modem moves that much in a second.
+struct ProgressLimit {
+    qint64 bytes = 1000;
+    std::chrono::milliseconds within = std::chrono::seconds(30);
 };
+inline constexpr ProgressLimit DefaultProgressLimit{};
+// The limit of the operations started from now on (tests shorten it).
+void SetProgressLimit(const ProgressLimit& limit);
+ProgressLimit CurrentProgressLimit();
 
-// No real board's largest fetch comes near it (see docs/performance.md): a server or path
-// that has not finished an operation by then fails it with a database error.
-inline constexpr std::chrono::milliseconds DefaultOperationTimeout = std::chrono::seconds(120);
-// Sets the deadline of the operations started from now on (tests shorten it).
-void SetOperationTimeout(std::chrono::milliseconds timeout);
-std::chrono::milliseconds OperationTimeout();
-
-// Whether an operation is under way.
-bool OperationRunning() noexcept;
-
-// Ends every operation under way at its next wait: it throws OperationAbandoned there, closing
-// its connection on the way out. For the program's end, which must not wait for the server.
-void AbandonOperations() noexcept;
+// The text of the error an operation fails with when it moves too little.
+QString TooLittleProgressText(const ProgressLimit& limit);
 
 // Thrown out of an abandoned operation. Not an error the user is shown.
 class OperationAbandoned : public std::exception {
@@ -44,24 +35,44 @@ class OperationAbandoned : public std::exception {
     const char* what() const noexcept override { return "operation abandoned"; }
 };
 
-// What a wait is for; any combination.
-enum WaitFor : int { ReadableSocket = 1, WritableSocket = 2, SocketException = 4 };
+// What a window and the operation it runs share: whether it has been abandoned, and whether its
+// connection is open. Safe to use from both threads.
+class OperationControl {
+  public:
+    OperationControl();
 
-// Waits until the socket is ready for one of `what`, or `timeoutMs` (the connector's own time-out;
-// negative: none) has passed, running the event loop meanwhile. Returns what happened: some of
-// `what`, or 0 when the time-out passed. Throws DatabaseError at the operation's deadline and
-// OperationAbandoned when the operation was abandoned. Only inside an OperationSpan.
-int WaitForSocket(qintptr socket, int what, int timeoutMs);
+    // The operation ends at its next wait for the server, its connection closed on the way out.
+    void abandon() noexcept { abandoned_ = true; }
+    // Abandoned by abandon() or by AbandonOperations() since it began.
+    bool abandoned() const noexcept;
 
-// Called as an operation works through what the server sent (a long list's rows): runs the event
-// loop whenever it has not run for about a frame, so that a fast server's long reply does not
-// stop the windows either. Throws OperationAbandoned when the operation was abandoned.
-void KeepEventLoopRunning();
+    void setConnectionOpen(bool open) noexcept { connectionOpen_ = open; }
+    bool connectionOpen() const noexcept { return connectionOpen_; }
 
-// Runs `action` now when no operation is under way, else once the current one has ended, in the
-// event loop (not at all if `context` is gone by then).
-void RunWhenIdle(QObject* context, std::function<void()> action);
+    ProgressLimit progressLimit() const noexcept { return limit_; }
 
-// Called with true when an operation starts and with false when it has ended, so that the windows
-// can show that they wait and hold their input meanwhile.
-void SetBusyHandler(std::function<void(bool)> handler);
+  private:
+    std::atomic<bool> abandoned_{false};
+    std::atomic<bool> connectionOpen_{false};
+    unsigned generation_;
+    ProgressLimit limit_;
+};
+
+// Abandons every operation under way: for the program's end, which must not wait for the server.
+void AbandonOperations() noexcept;
+
+// The control of the operation running on this thread (see ControlScope), or nullptr: the
+// blocking calls of the board, run directly, have none.
+OperationControl* CurrentOperationControl() noexcept;
+
+// Makes `control` the current thread's operation while it lasts.
+class [[nodiscard]] ControlScope {
+  public:
+    explicit ControlScope(OperationControl* control) noexcept;
+    ~ControlScope();
+    ControlScope(const ControlScope&) = delete;
+    ControlScope& operator=(const ControlScope&) = delete;
+
+  private:
+    OperationControl* previous_;
+};

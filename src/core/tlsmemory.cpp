@@ -6,7 +6,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <mutex>
+
 namespace {
+
+// Connections are made on the operations' threads: one reader or writer of the file at a time.
+std::recursive_mutex memoryMutex;
 
 QString& memoryFile() {
     static QString path;
@@ -44,6 +49,7 @@ TlsHistory historyIn(const QSettings& memory, const QString& server) {
 } // namespace
 
 QString TlsMemoryFile() {
+    const std::lock_guard lock(memoryMutex);
     if (memoryFile().isEmpty())
         memoryFile() = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                            .filePath(QStringLiteral("tls-servers.ini"));
@@ -51,14 +57,17 @@ QString TlsMemoryFile() {
 }
 
 void SetTlsMemoryFile(const QString& path) {
+    const std::lock_guard lock(memoryMutex);
     memoryFile() = path;
 }
 
 TlsHistory RememberedTls(const QByteArray& host, unsigned port) {
+    const std::lock_guard lock(memoryMutex);
     return historyIn(QSettings(TlsMemoryFile(), QSettings::IniFormat), key(host, port));
 }
 
 void RememberTls(const QByteArray& host, unsigned port, TlsHistory seen) {
+    const std::lock_guard lock(memoryMutex);
     QSettings memory(TlsMemoryFile(), QSettings::IniFormat);
     const QString server = key(host, port);
     if (seen == TlsHistory::Unknown || historyIn(memory, server) >= seen)

@@ -8,8 +8,8 @@
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
 #include "gui/artwork.h"
+#include "gui/busy.h"
 #include "gui/guard.h"
-#include "gui/inputhold.h"
 #include "gui/messages.h"
 #include "gui/trayicon.h"
 #include "gui/windowframe.h"
@@ -18,12 +18,10 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
-#include <QScopeGuard>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 TForm1::TForm1(TrayArea* tray, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), tray_(tray), Connex("Connex", this),
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), tray_(tray),
       games_(new RecordListModel<cls>([](const cls&) { return ActiveGamePicture(); }, this)) {
     tray_->setParent(this);
     ui->setupUi(this);
@@ -35,8 +33,8 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
     buildPopupMenu();
     tray_->setMenu(PopupMenu1);
     connectControls();
-    // Its closing ends the program also while an operation waits for the server.
-    setProperty(InputHold::ClosesDuringOperation, true);
+    // While a refresh waits, "Обновить" would only repeat it; the list stays in use.
+    busy_ = new BusyCommands(this, {ui->SpeedButton1});
     // Restored from the tray, the window comes back where the user left it.
     KeepCentred(this, CentreArea::Desktop, CentreWhen::FirstShowing);
     Guarded([this] { FormCreate(); });
@@ -112,17 +110,7 @@ void TForm1::FormCreate() {
     // The window does not wait for the server: it is shown at once, and its list fills when the
     // rows arrive.
     initialFillPending_ = true;
-    QTimer::singleShot(0, this, &TForm1::initialFill);
-}
-
-void TForm1::initialFill() {
-    // A failed fill leaves the items and the timer off until the settings are confirmed.
-    const bool filled = Guarded([this] { tick(); });
-    initialFillPending_ = false;
-    if (!filled)
-        return;
-    setConfiguredItemsEnabled(true);
-    Timer1->setEnabled(true);
+    QTimer::singleShot(0, this, [this] { requestRefresh(RefreshCause::Start); });
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -153,12 +141,30 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // --- Active games list -------------------------------------------------------------------
 
-int TForm1::FillActiveGames() {
-    games_->clear();
-    std::vector<cls> games;
-    // Whatever was read before a failure is still shown.
-    const auto showItems = qScopeGuard([&] { games_->appendRecords(std::move(games)); });
-    return Board::ListActiveGames({Connex, quer, ClientSettings.Host}, games);
+QCoro::Task<int> TForm1::FillActiveGames() {
+    // Read aside on the operation's thread, and shown at once when complete: the list is never
+    // seen empty or half full because of the network.
+    auto games = std::make_shared<std::vector<cls>>();
+    int count = 0;
+    auto reading = Connex.run(ClientSettings.Host, [games](const Board::Link& link) {
+        return Board::ListActiveGames(link, *games);
+    });
+    try {
+        count = co_await std::move(reading);
+    } catch (const ChannelGone&) {
+        throw;
+    } catch (...) {
+        // Whatever was read before a failure is still shown.
+        showGames(std::move(*games));
+        throw;
+    }
+    showGames(std::move(*games));
+    co_return count;
+}
+
+void TForm1::showGames(std::vector<cls>&& games) {
+    games_->replaceRecords(std::move(games), ui->ListView1,
+                           [](const cls& a, const cls& b) { return a == b; });
 }
 
 const cls* TForm1::selectedRecord() const {
@@ -187,20 +193,54 @@ void TForm1::ListView1SelectItem() {
 }
 
 void TForm1::SpeedButton1Click() {
-    Guarded([this] {
-        // The window's one connection serves one refresh at a time.
-        if (refreshRunning_)
-            return;
-        const QScopedValueRollback running(refreshRunning_, true);
-        FillActiveGames();
-    });
+    requestRefresh(RefreshCause::Command);
 }
 
 // --- Periodic refresh --------------------------------------------------------------------
 
-void TForm1::tick() {
-    const QScopedValueRollback running(refreshRunning_, true);
-    const int count = FillActiveGames();
+bool TForm1::refreshing() const noexcept {
+    return busy_->busy();
+}
+
+void TForm1::requestRefresh(RefreshCause cause) {
+    if (refreshing()) {
+        // The window's one connection serves one refresh at a time; the one under way brings the
+        // list a tick or a click would.
+        if (cause == RefreshCause::Tick)
+            countWanted_ = true;
+        return;
+    }
+    Launch(refresh(cause));
+}
+
+QCoro::Task<> TForm1::refresh(RefreshCause cause) {
+    const auto hold = busy_->hold();
+    countWanted_ = cause == RefreshCause::Tick;
+    bool filled = false;
+    try {
+        const int count = co_await FillActiveGames();
+        filled = true;
+        if (countWanted_)
+            tellCount(count);
+    } catch (const ChannelGone&) {
+        throw;
+    } catch (...) {
+        // Reported while the refresh still holds the window: ticks meanwhile start none, so that
+        // an outage gives one report instead of a new one every interval.
+        ReportException(std::current_exception());
+    }
+    // Whatever refresh came first is the first fill. A failed one leaves the items and the timer
+    // off until the settings are confirmed.
+    if (!initialFillPending_)
+        co_return;
+    initialFillPending_ = false;
+    if (filled) {
+        setConfiguredItemsEnabled(true);
+        Timer1->setEnabled(true);
+    }
+}
+
+void TForm1::tellCount(int count) {
     // "Оповещение" is the user's switch for this balloon.
     if (!ClientSettings.Notify)
         return;
@@ -218,21 +258,7 @@ bool TForm1::minimisedWithoutTray() const {
 }
 
 void TForm1::Timer1Timer() {
-    // Ticks go on inside a tick's own error report; while it is open they wait, so that an
-    // outage gives one report instead of a new one every interval. A tick that falls inside a
-    // refresh starts no second one; one inside another window's operation runs once that ends.
-    if (tickRunning_ || refreshRunning_ || tickWaiting_)
-        return;
-    if (OperationRunning()) {
-        tickWaiting_ = true;
-        RunWhenIdle(this, [this] {
-            tickWaiting_ = false;
-            Timer1Timer();
-        });
-        return;
-    }
-    const QScopedValueRollback running(tickRunning_, true);
-    Guarded([this] { tick(); });
+    requestRefresh(RefreshCause::Tick);
 }
 
 // --- Tray icon and hiding ----------------------------------------------------------------
@@ -322,18 +348,18 @@ void TForm1::FileExitItem1Click() {
     Guarded([this] { close(); });
 }
 
-// The tray's menu stays usable while an operation waits; what it starts waits for that to end.
+// The tray's menu stays usable while the window waits for the server.
 void TForm1::N1Click() {
-    RunWhenIdle(this, [this] { MyGames_BTNClick(); });
+    MyGames_BTNClick();
 }
 void TForm1::N2Click() {
-    RunWhenIdle(this, [this] { ProfileClick(); });
+    ProfileClick();
 }
 void TForm1::N3Click() {
-    RunWhenIdle(this, [this] { Button3Click(); });
+    Button3Click();
 }
 void TForm1::N4Click() {
-    RunWhenIdle(this, [this] { SpeedButton1Click(); });
+    SpeedButton1Click();
 }
 
 void TForm1::N5Click() {

@@ -3,14 +3,17 @@
 #pragma once
 
 #include "core/board.h"
+#include "core/dbchannel.h"
 #include "gui/gamerecords.h"
 
+#include <QCoroTask>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 
 class QAction;
 class QMenu;
+class BusyCommands;
 class PeriodicTimer;
 class TrayArea;
 
@@ -32,13 +35,16 @@ class TForm1 final : public QWidget {
     explicit TForm1(TrayArea* tray, QWidget* parent = nullptr);
     ~TForm1() override; // FormDestroy
 
-    // The refresh: empties the list and fills it from the server; the number of items made.
-    int FillActiveGames();
+    // The refresh: the list filled anew from the server, all at once when every row has come;
+    // the number of items made. What was read before a failure is shown.
+    QCoro::Task<int> FillActiveGames();
     void ShowBalloon(const QString& text, const QString& title, int infoFlags);
     // True while the window is on screen, false while it is hidden in the tray.
     bool windowShown() const noexcept { return WindowShown; }
     // True from the window's creation until its first fill has ended.
     bool initialFillPending() const noexcept { return initialFillPending_; }
+    // True while a refresh (the first fill, a tick, "Обновить") waits for the server.
+    bool refreshing() const noexcept;
 
   signals:
     // The window accepted its closing: the application ends.
@@ -79,11 +85,22 @@ class TForm1 final : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // What asked for a refresh: each cause does its own part once the list is in.
+    enum class RefreshCause {
+        Start,   // the first fill: a configured client's menu items and timer go on after it
+                 // (whichever refresh comes first is the first fill)
+        Tick,    // the timer: the count of active games is told while the window is hidden
+        Command, // "Обновить", from the button or the tray
+    };
+    // The one way to a refresh. One runs at a time: a button or tray item meanwhile does nothing,
+    // and a tick meanwhile has the running one tell the count.
+    void requestRefresh(RefreshCause cause);
+    QCoro::Task<> refresh(RefreshCause cause);
+    void tellCount(int count);
+    void showGames(std::vector<cls>&& games);
     bool minimisedWithoutTray() const;
     void FormCreate();
     void FormShow();
-    void initialFill();
-    void tick();
     void AddTrayIcon();
     void RemoveTrayIcon();
     void HideToTray();
@@ -98,9 +115,9 @@ class TForm1 final : public QWidget {
 
     std::unique_ptr<Ui::TForm1> ui;
     TrayArea* tray_;
-    DbConnection Connex;
-    DbQuery quer{Connex, "quer", this};
+    DbChannel Connex{"Connex", this};
     RecordListModel<cls>* games_;
+    BusyCommands* busy_ = nullptr;
     PeriodicTimer* Timer1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* N1 = nullptr; // "Мои игры"
@@ -114,8 +131,7 @@ class TForm1 final : public QWidget {
     bool WindowShown = false;
     bool iconAdded_ = false;
     bool shownOnce_ = false;
-    bool tickRunning_ = false;
-    bool refreshRunning_ = false;
-    bool tickWaiting_ = false;
+    // A tick came while the running refresh waited: it tells the count at its end.
+    bool countWanted_ = false;
     bool initialFillPending_ = false;
 };

@@ -5,6 +5,7 @@
 #include "ui_Unit2.h"
 
 #include "core/settingsfile.h"
+#include "gui/busy.h"
 #include "gui/dialogfocus.h"
 #include "gui/enterkey.h"
 #include "gui/guard.h"
@@ -30,7 +31,7 @@ int minutesFor(std::uint32_t intervalMs, int lowest, int highest) {
 } // namespace
 
 TConnect_Options::TConnect_Options(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TConnect_Options>()), Connex2("Connex2", this) {
+    : QDialog(parent), ui(std::make_unique<Ui::TConnect_Options>()) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
     PressFocusedButtonsOnEnter(this);
@@ -41,6 +42,7 @@ TConnect_Options::TConnect_Options(QWidget* parent)
         spinText->hide();
     ui->Edit1->installEventFilter(this);
     connectControls();
+    busy_ = new BusyCommands(this, {ui->Prov_btn, ui->Reg_btn, ui->ok_btn});
     KeepCentred(this, CentreArea::Desktop, CentreWhen::EveryShowing);
     Guarded([this] { FormCreate(); });
 }
@@ -143,16 +145,19 @@ void TConnect_Options::EdPasswdChange() {
 }
 
 void TConnect_Options::Prov_btnClick() {
-    Guarded([this] { Check(); });
+    if (!busy_->busy())
+        Launch(Check());
 }
 
-Board::Link TConnect_Options::link() {
-    return {Connex2, query, ui->EdHost->text()};
-}
-
-void TConnect_Options::Check() {
-    const Board::UserCheck user =
-        Board::CheckUser(link(), ui->EdLogin->text(), ui->EdPasswd->text());
+QCoro::Task<> TConnect_Options::Check() {
+    const auto hold = busy_->hold();
+    const QString host = ui->EdHost->text();
+    const QString login = ui->EdLogin->text();
+    const QString password = ui->EdPasswd->text();
+    auto checking = Connex2.run(host, [login, password](const Board::Link& link) {
+        return Board::CheckUser(link, login, password);
+    });
+    const Board::UserCheck user = co_await std::move(checking);
     switch (user.outcome) {
     case Board::UserCheck::Outcome::UnknownUser:
         ShowMessage(Texts::LoginFree);
@@ -162,7 +167,10 @@ void TConnect_Options::Check() {
         break;
     case Board::UserCheck::Outcome::Verified:
         ShowMessage(Texts::CheckPassed);
-        ui->ok_btn->setEnabled(true);
+        // Only what was checked may be confirmed: a field edited meanwhile keeps "Ok" off.
+        if (ui->EdHost->text() == host && ui->EdLogin->text() == login &&
+            ui->EdPasswd->text() == password)
+            ui->ok_btn->setEnabled(true);
         break;
     }
 }
@@ -186,25 +194,38 @@ void TConnect_Options::Confirm() {
 // --- Registration ------------------------------------------------------------------------
 
 void TConnect_Options::Reg_btnClick() {
-    Guarded([this] { Register(); });
+    if (!busy_->busy())
+        Launch(Register());
 }
 
-void TConnect_Options::Register() {
-    if (ui->Edit2->text().isEmpty() || ui->Edit3->text().isEmpty() || ui->Edit4->text().isEmpty()) {
+QCoro::Task<> TConnect_Options::Register() {
+    const auto hold = busy_->hold();
+    const QString host = ui->EdHost->text();
+    const QString login = ui->Edit2->text();
+    const QString password = ui->Edit3->text();
+    const QString ip = ui->Edit4->text();
+    if (login.isEmpty() || password.isEmpty() || ip.isEmpty()) {
         ShowMessage(Texts::CheckTheInput);
-        return;
+        co_return;
     }
-    const Board::Registration result =
-        Board::RegisterUser(link(), ui->Edit2->text(), ui->Edit3->text(), ui->Edit4->text());
+    auto registering = Connex2.run(host, [login, password, ip](const Board::Link& link) {
+        return Board::RegisterUser(link, login, password, ip);
+    });
+    const Board::Registration result = co_await std::move(registering);
     if (result == Board::Registration::LoginTaken) {
         ShowMessage(Texts::LoginTaken);
-        return;
+        co_return;
     }
-    ui->EdLogin->setText(ui->Edit2->text());
-    ui->EdPasswd->setText(ui->Edit3->text());
+    ui->EdLogin->setText(login);
+    ui->EdPasswd->setText(password);
     ShowMessage(Texts::Registered);
-    ui->Edit2->clear();
-    ui->Edit3->clear();
-    ui->Edit4->clear();
-    ui->ok_btn->setEnabled(true);
+    // What the user typed meanwhile into the registration fields is theirs to keep.
+    if (ui->Edit2->text() == login && ui->Edit3->text() == password && ui->Edit4->text() == ip) {
+        ui->Edit2->clear();
+        ui->Edit3->clear();
+        ui->Edit4->clear();
+    }
+    // The new account is on the server the dialog still names.
+    if (ui->EdHost->text() == host)
+        ui->ok_btn->setEnabled(true);
 }

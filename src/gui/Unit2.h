@@ -3,6 +3,9 @@
 #pragma once
 
 #include "core/board.h"
+#include "core/dbchannel.h"
+
+#include <QCoroTask>
 
 #include <QDialog>
 #include <cstdint>
@@ -11,6 +14,7 @@
 namespace Ui {
 class TConnect_Options;
 }
+class BusyCommands;
 
 class TConnect_Options final : public QDialog {
     Q_OBJECT
@@ -50,15 +54,14 @@ class TConnect_Options final : public QDialog {
     void FormShow();
     void FormClose();
     void Fill();
-    void Check();
+    QCoro::Task<> Check();
     void Confirm();
-    void Register();
+    QCoro::Task<> Register();
     void connectControls();
-
-    Board::Link link();
 
     std::unique_ptr<Ui::TConnect_Options> ui;
     // The dialog's own connection: every check and registration opens and closes it.
-    DbConnection Connex2;
-    DbQuery query{Connex2, "query", this};
+    DbChannel Connex2{"Connex2", this};
+    // "Проверить", "Зарегистрироваться" and "Ok" while a check or registration waits.
+    BusyCommands* busy_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/codepage.h"
 #include "core/settingsfile.h"
 #include "gui/artwork.h"
+#include "gui/busy.h"
 #include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTextDocument>
 #include <limits>
@@ -46,7 +46,7 @@ QString memoText(const QPlainTextEdit* memo) {
 } // namespace
 
 TForm3::TForm3(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm3>()), Connex3("Connex3", this),
+    : QWidget(parent), ui(std::make_unique<Ui::TForm3>()),
       games_(new RecordListModel<cls2>(gameIcon, this)) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
@@ -56,6 +56,9 @@ TForm3::TForm3(QWidget* parent)
     ui->EdPorts->setMaxLength(std::numeric_limits<int>::max());
     ui->ListView1->setModel(games_);
     connectControls();
+    // While an operation waits, the list and the commands would act on games about to change.
+    busy_ = new BusyCommands(
+        this, {ui->ListView1, ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->CheckBox1});
     KeepCentred(this, CentreArea::Desktop, CentreWhen::EveryShowing);
     Guarded([this] { FormCreate(); });
 }
@@ -116,6 +119,7 @@ void TForm3::closeEvent(QCloseEvent* event) {
 }
 
 void TForm3::FormClose() {
+    ++closings_;
     setGameControlsEnabled(false);
     games_->clear();
 }
@@ -127,27 +131,51 @@ void TForm3::SpeedButton1Click() {
 // --- The list ----------------------------------------------------------------------------
 
 void TForm3::Button1Click() {
-    Guarded([this] { fetch(); });
+    if (!busy_->busy())
+        Launch(fetch());
 }
 
-Board::Link TForm3::link() {
-    return {Connex3, quer2, ClientSettings.Host};
-}
-
-void TForm3::fetch() {
+QCoro::Task<> TForm3::fetch() {
+    const auto hold = busy_->hold();
+    const int closings = closings_;
     setGameControlsEnabled(false);
-    games_->clear();
-    std::vector<cls2> games;
-    // Whatever was read before a failure is still shown.
-    const auto showItems = qScopeGuard([&] { games_->appendRecords(std::move(games)); });
-    const std::int64_t user =
-        Board::ListUserGames(link(), ClientSettings.UserName, ClientSettings.Password, games);
+    auto games = std::make_shared<std::vector<cls2>>();
+    std::int64_t user = 0;
+    auto reading = Connex3.run(ClientSettings.Host,
+                               [games, login = ClientSettings.UserName,
+                                password = ClientSettings.Password](const Board::Link& link) {
+                                   return Board::ListUserGames(link, login, password, *games);
+                               });
+    try {
+        user = co_await std::move(reading);
+    } catch (const ChannelGone&) {
+        throw;
+    } catch (...) {
+        // Whatever was read before a failure is still shown.
+        if (closings == closings_)
+            showGames(std::move(*games));
+        throw;
+    }
+    // Closed meanwhile: the window shows an empty list until the next "Получить список".
+    if (closings != closings_)
+        co_return;
+    showGames(std::move(*games));
     if (user == 0) {
         ShowMessage(Texts::CheckConnectionSettings);
-        return;
+        co_return;
     }
     MyUserId = user;
     ui->Button2->setEnabled(true);
+}
+
+QCoro::Task<> TForm3::refetch() {
+    co_await fetch();
+    ui->ListView1->setFocus();
+}
+
+void TForm3::showGames(std::vector<cls2>&& games) {
+    games_->replaceRecords(std::move(games), ui->ListView1,
+                           [](const cls2& a, const cls2& b) { return a.id == b.id; });
 }
 
 QModelIndex TForm3::selectedIndex() const {
@@ -182,61 +210,83 @@ void TForm3::select() {
 // --- The commands on games ---------------------------------------------------------------
 
 void TForm3::CheckBox1Click() {
-    if (Guarded([this] { activate(); }))
-        return;
-    // The write did not happen: the box shows the game's stored state again.
-    if (const cls2* game = games_->record(SelectedGame))
-        ui->CheckBox1->setChecked(game->enabled != 0);
+    if (!busy_->busy())
+        Launch(activate());
 }
 
-void TForm3::activate() {
+QCoro::Task<> TForm3::activate() {
+    const auto hold = busy_->hold();
     const cls2* game = games_->record(SelectedGame);
     if (game == nullptr)
-        return; // the box is disabled while no game is selected
-    Board::SetGameEnabled(link(), game->id, ui->CheckBox1->isChecked());
-    fetch();
+        co_return; // the box is disabled while no game is selected
+    const std::int64_t id = game->id;
+    const bool stored = game->enabled != 0;
+    const bool enabled = ui->CheckBox1->isChecked();
+    auto writing = Connex3.run(ClientSettings.Host, [id, enabled](const Board::Link& link) {
+        Board::SetGameEnabled(link, id, enabled);
+    });
+    try {
+        co_await std::move(writing);
+    } catch (const ChannelGone&) {
+        throw;
+    } catch (...) {
+        // The write did not happen: the box shows the game's stored state again.
+        ui->CheckBox1->setChecked(stored);
+        throw;
+    }
+    co_await refetch();
 }
 
 void TForm3::Button2Click() {
-    Guarded([this] { addGame(); });
+    if (!busy_->busy())
+        Launch(addGame());
 }
 
 Board::GameFields TForm3::fields() const {
     return {ui->EdGame->text(), ui->EdPorts->text(), memoText(ui->DescMemo)};
 }
 
-void TForm3::addGame() {
+QCoro::Task<> TForm3::addGame() {
+    const auto hold = busy_->hold();
     const Board::GameFields game = fields();
     if (game.gameName.isEmpty() || game.ports.isEmpty() || game.description.isEmpty()) {
         ShowMessage(Texts::NotEnoughInformation);
-        return;
+        co_return;
     }
-    Board::AddGame(link(), MyUserId, game.gameName, game.ports, game.description);
-    fetch();
+    auto adding =
+        Connex3.run(ClientSettings.Host, [game, user = MyUserId](const Board::Link& link) {
+            Board::AddGame(link, user, game.gameName, game.ports, game.description);
+        });
+    co_await std::move(adding);
+    co_await refetch();
 }
 
-void TForm3::onSelectedGame(const std::function<void(const Board::Link&, const cls2&)>& command) {
-    const cls2* game = games_->record(selectedIndex());
-    if (game == nullptr)
-        return;
-    command(link(), *game);
-    fetch();
+QCoro::Task<> TForm3::onSelectedGame(GameCommand command) {
+    const auto hold = busy_->hold();
+    const cls2* selected = games_->record(selectedIndex());
+    if (selected == nullptr)
+        co_return;
+    // What the user saw when giving the command: the game, and the fields as they were.
+    auto operation =
+        Connex3.run(ClientSettings.Host, [command, game = *selected, shown = shownWhenSelected_,
+                                          typed = fields()](const Board::Link& link) {
+            if (command == GameCommand::Delete)
+                Board::DeleteGame(link, game.id);
+            else
+                Board::ChangeGame(link, game, shown, typed);
+        });
+    co_await std::move(operation);
+    co_await refetch();
 }
 
 void TForm3::Button3Click() {
-    Guarded([this] {
-        onSelectedGame(
-            [](const Board::Link& link, const cls2& game) { Board::DeleteGame(link, game.id); });
-    });
+    if (!busy_->busy())
+        Launch(onSelectedGame(GameCommand::Delete));
 }
 
 void TForm3::Button4Click() {
-    Guarded([this] {
-        const Board::GameFields typed = fields();
-        onSelectedGame([&](const Board::Link& link, const cls2& game) {
-            Board::ChangeGame(link, game, shownWhenSelected_, typed);
-        });
-    });
+    if (!busy_->busy())
+        Launch(onSelectedGame(GameCommand::Change));
 }
 
 void TForm3::showAndRaise() {

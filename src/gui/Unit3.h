@@ -4,7 +4,10 @@
 #pragma once
 
 #include "core/board.h"
+#include "core/dbchannel.h"
 #include "gui/gamerecords.h"
+
+#include <QCoroTask>
 
 #include <QPersistentModelIndex>
 #include <QWidget>
@@ -15,6 +18,7 @@
 namespace Ui {
 class TForm3;
 }
+class BusyCommands;
 
 class TForm3 final : public QWidget {
     Q_OBJECT
@@ -49,23 +53,30 @@ class TForm3 final : public QWidget {
     void FormCreate();
     void FormShow();
     void FormClose();
-    void fetch();
+    // The user's games read aside and shown at once when complete.
+    QCoro::Task<> fetch();
+    // After a command: the list anew, and the focus back in it on the game the user was on.
+    QCoro::Task<> refetch();
     void select();
-    void activate();
-    void addGame();
+    QCoro::Task<> activate();
+    QCoro::Task<> addGame();
+    enum class GameCommand { Delete, Change };
     // Runs a command on the selected game, then fetches the list again.
-    void onSelectedGame(const std::function<void(const Board::Link&, const cls2&)>& command);
+    QCoro::Task<> onSelectedGame(GameCommand command);
+    void showGames(std::vector<cls2>&& games);
     // The game's texts as the fields hold them now.
     Board::GameFields fields() const;
-    Board::Link link();
     void connectControls();
     void setGameControlsEnabled(bool enabled);
     QModelIndex selectedIndex() const;
 
     std::unique_ptr<Ui::TForm3> ui;
-    DbConnection Connex3;
-    DbQuery quer2{Connex3, "quer2", this};
+    DbChannel Connex3{"Connex3", this};
     RecordListModel<cls2>* games_;
+    // The list and the commands on games, while an operation of the window waits.
+    BusyCommands* busy_ = nullptr;
+    // Counts the window's closings: a list read for an earlier showing is not shown.
+    int closings_ = 0;
     // The users.id of the configured user, from the last successful fetch.
     std::int64_t MyUserId = 0;
     // The item last selected; invalid once the list is emptied.

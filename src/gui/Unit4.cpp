@@ -5,6 +5,7 @@
 #include "ui_Unit4.h"
 
 #include "core/settingsfile.h"
+#include "gui/busy.h"
 #include "gui/dialogfocus.h"
 #include "gui/enterkey.h"
 #include "gui/guard.h"
@@ -16,14 +17,14 @@
 #include <QShowEvent>
 #include <QTimer>
 
-TProfile::TProfile(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TProfile>()), Connex4("Connex4", this) {
+TProfile::TProfile(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TProfile>()) {
     ui->setupUi(this);
     SetToolWindowBorder(this);
     PressFocusedButtonsOnEnter(this);
     TakeKeyboardWhenShown(this, ui->Edit1);
     ShowPasswordAsHashes(ui->Edit2);
     KeepCentred(this, CentreArea::PrimaryScreen, CentreWhen::EveryShowing);
+    busy_ = new BusyCommands(this, {ui->Button1});
     connect(ui->Button1, &QPushButton::clicked, this, &TProfile::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TProfile::Button2Click);
 }
@@ -55,54 +56,85 @@ void TProfile::closeAsSoonAsOpened() {
     });
 }
 
-Board::Link TProfile::link() {
-    return {Connex4, quer3, ClientSettings.Host};
-}
-
 // Load: verifies the configured credentials and shows the account's IP address.
 void TProfile::FormShow() {
+    Launch(load());
+}
+
+void TProfile::setAddressReadOnly(bool readOnly) {
+    ui->Edit3->setReadOnly(readOnly);
+}
+
+QCoro::Task<> TProfile::load() {
+    const auto hold = busy_->hold();
+    const int showing = showing_;
     verified_ = false;
     ui->Edit1->setText(ClientSettings.UserName);
     ui->Edit2->setText(ClientSettings.Password);
+    setAddressReadOnly(true);
     // The configured values themselves are checked, whatever the edits' limits cut off.
-    const Board::UserCheck user =
-        Board::CheckUser(link(), ClientSettings.UserName, ClientSettings.Password);
+    Board::UserCheck user;
+    auto checking = Connex4.run(ClientSettings.Host,
+                                [login = ClientSettings.UserName,
+                                 password = ClientSettings.Password](const Board::Link& link) {
+                                    return Board::CheckUser(link, login, password);
+                                });
+    try {
+        user = co_await std::move(checking);
+    } catch (const ChannelGone&) {
+        throw;
+    } catch (...) {
+        setAddressReadOnly(false);
+        throw;
+    }
+    setAddressReadOnly(false);
+    // Closed meanwhile: what the check found belongs to a showing that is over.
+    if (showing != showing_ || !isVisible())
+        co_return;
     if (user.verified()) {
         ui->Edit3->setText(user.ip);
         ProfileUserId = user.id;
         verified_ = true;
-        return;
+        co_return;
     }
     ShowMessage(Texts::CheckConnectionSettings);
     closeAsSoonAsOpened();
 }
 
-void TProfile::Save() {
+QCoro::Task<> TProfile::Save() {
+    const auto hold = busy_->hold();
     const QString login = ui->Edit1->text();
     const QString password = ui->Edit2->text();
     const QString ip = ui->Edit3->text();
     // Without credentials verified in this showing there is no account that may be written.
     if (!verified_) {
         ShowMessage(Texts::CheckConnectionSettings);
-        return;
+        co_return;
     }
     if (login.isEmpty() || password.isEmpty() || ip.isEmpty()) {
         ShowMessage(Texts::CheckTheInput);
-        return;
+        co_return;
     }
-    const Board::ProfileUpdate result =
-        Board::UpdateProfile(link(), ProfileUserId, ClientSettings.UserName, login, password, ip);
+    auto saving =
+        Connex4.run(ClientSettings.Host, [userId = ProfileUserId, current = ClientSettings.UserName,
+                                          login, password, ip](const Board::Link& link) {
+            return Board::UpdateProfile(link, userId, current, login, password, ip);
+        });
+    const Board::ProfileUpdate result = co_await std::move(saving);
     if (result == Board::ProfileUpdate::LoginTaken) {
         ShowMessage(Texts::LoginTaken);
-        return;
+        co_return;
     }
+    // The server holds the new credentials now, whether or not the dialog is still open.
     ClientSettings.UserName = login;
     ClientSettings.Password = password;
-    accept();
+    if (isVisible())
+        accept();
 }
 
 void TProfile::Button1Click() {
-    Guarded([this] { Save(); });
+    if (!busy_->busy())
+        Launch(Save());
 }
 
 void TProfile::Button2Click() {

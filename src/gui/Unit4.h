@@ -3,6 +3,9 @@
 #pragma once
 
 #include "core/board.h"
+#include "core/dbchannel.h"
+
+#include <QCoroTask>
 
 #include <QDialog>
 #include <cstdint>
@@ -11,6 +14,7 @@
 namespace Ui {
 class TProfile;
 }
+class BusyCommands;
 
 class TProfile final : public QDialog {
     Q_OBJECT
@@ -31,14 +35,16 @@ class TProfile final : public QDialog {
 
   private:
     void FormShow(); // Load
-    void Save();
+    QCoro::Task<> load();
+    QCoro::Task<> Save();
     void closeAsSoonAsOpened();
-
-    Board::Link link();
+    // The address takes no typing while the load is still to fill it.
+    void setAddressReadOnly(bool readOnly);
 
     std::unique_ptr<Ui::TProfile> ui;
-    DbConnection Connex4;
-    DbQuery quer3{Connex4, "quer3", this};
+    DbChannel Connex4{"Connex4", this};
+    // "Обновить" while the load or the save waits.
+    BusyCommands* busy_ = nullptr;
     // The account whose credentials were last verified; kept between showings.
     std::int64_t ProfileUserId = 0;
     // The stored credentials matched the server in this showing: only then may Save write,

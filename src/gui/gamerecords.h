@@ -4,11 +4,13 @@
 
 #include "core/board.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QHash>
 #include <QIcon>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Items of an icon list, each owning its record; a record lives exactly as long as its item.
@@ -29,6 +31,30 @@ template <class Record> class RecordListModel : public QAbstractListModel {
         records_.shrink_to_fit();
         editedCaptions_.clear();
         endResetModel();
+    }
+
+    // The list's items replaced by one item per record, all at once: the list never shows a
+    // part of them. No item is selected then. `same` tells whether two records are the same game:
+    // the item that was current is current again when its game is still there, so that the arrow
+    // keys go on from where the user was; `view` is the list that shows the model.
+    template <class Same>
+    void replaceRecords(std::vector<Record>&& records, QAbstractItemView* view, Same same) {
+        const QModelIndex current = view->currentIndex();
+        std::optional<Record> wasCurrent;
+        if (const Record* record = this->record(current))
+            wasCurrent = *record;
+        beginResetModel();
+        records_ = std::move(records);
+        editedCaptions_.clear();
+        endResetModel();
+        if (!wasCurrent)
+            return;
+        for (std::size_t row = 0; row < records_.size(); ++row)
+            if (same(records_[row], *wasCurrent)) {
+                view->selectionModel()->setCurrentIndex(index(static_cast<int>(row)),
+                                                        QItemSelectionModel::NoUpdate);
+                return;
+            }
     }
 
     // One item per record.

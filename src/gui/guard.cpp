@@ -1,12 +1,9 @@
-// The handlers' guard and the wait cursor.
+// The handlers' guard.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/guard.h"
 
 #include "core/operation.h"
-#include "gui/inputhold.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <utility>
 
 void ReportException(std::exception_ptr error) noexcept {
@@ -14,7 +11,7 @@ void ReportException(std::exception_ptr error) noexcept {
         try {
             std::rethrow_exception(std::move(error));
         } catch (const OperationAbandoned&) {
-            // The program is ending; nobody is left to read a report.
+            // Its window is gone, or the program is ending; nobody is left to read a report.
         } catch (const AppError& e) {
             ShowErrorReport(e.text());
         } catch (const std::bad_alloc&) {
@@ -29,18 +26,19 @@ void ReportException(std::exception_ptr error) noexcept {
     }
 }
 
-void InstallBusyCursor() {
-    static InputHold* hold = nullptr;
-    if (hold == nullptr) {
-        hold = new InputHold(qApp);
-        qApp->installEventFilter(hold);
+namespace {
+
+QCoro::Task<> guardedToTheEnd(QCoro::Task<> handler) {
+    try {
+        co_await std::move(handler);
+    } catch (...) {
+        ReportException(std::current_exception());
     }
-    SetBusyHandler([](bool busy) {
-        if (busy) {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        } else {
-            QGuiApplication::restoreOverrideCursor();
-            hold->operationEnded();
-        }
-    });
+}
+
+} // namespace
+
+void Launch(QCoro::Task<> handler) {
+    // The task runs on by itself once its handle is dropped, and frees itself at its end.
+    guardedToTheEnd(std::move(handler));
 }

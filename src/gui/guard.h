@@ -5,6 +5,7 @@
 #include "core/apperror.h"
 #include "gui/messages.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <exception>
 #include <utility>
@@ -23,6 +24,7 @@ template <class Body> bool Guarded(Body&& body) noexcept {
     }
 }
 
-// While an operation waits for the server: the wait cursor, and the user's input held until it
-// has ended (gui/inputhold.h).
-void InstallBusyCursor();
+// Runs a handler that awaits the server, as a coroutine, without waiting for it: it goes on
+// whenever the server answers. An exception ends it and is shown by the error report; an
+// operation abandoned because its window is gone ends it unseen.
+void Launch(QCoro::Task<> handler);

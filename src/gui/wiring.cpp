@@ -7,7 +7,25 @@
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
 
+#include <QApplication>
+
 // Direct connections throughout: a modal dialog runs inside the handler that opened it.
+
+namespace {
+
+// Shows `dialog` modally, unless a modal dialog is open already (a tray item that the desktop
+// draws stays usable meanwhile): that one is brought forward instead, so that no dialog opens
+// inside another's.
+void showModal(QDialog& dialog) {
+    if (QWidget* open = QApplication::activeModalWidget()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    dialog.exec();
+}
+
+} // namespace
 
 void ConnectWindows(TForm1& main, TConnect_Options& settings, TForm3& myGames, TProfile& profile) {
     ConnectSettings(main, settings);
@@ -16,7 +34,8 @@ void ConnectWindows(TForm1& main, TConnect_Options& settings, TForm3& myGames, T
 }
 
 void ConnectSettings(TForm1& main, TConnect_Options& settings) {
-    QObject::connect(&main, &TForm1::settingsRequested, &settings, &QDialog::exec);
+    QObject::connect(&main, &TForm1::settingsRequested, &settings,
+                     [&settings] { showModal(settings); });
     QObject::connect(&main, &TForm1::notifyToggled, &settings, &TConnect_Options::setNotify);
     QObject::connect(&settings, &TConnect_Options::confirmed, &main, &TForm1::settingsConfirmed);
 }
@@ -26,5 +45,6 @@ void ConnectMyGames(TForm1& main, TForm3& myGames) {
 }
 
 void ConnectProfile(TForm1& main, TProfile& profile) {
-    QObject::connect(&main, &TForm1::profileRequested, &profile, &QDialog::exec);
+    QObject::connect(&main, &TForm1::profileRequested, &profile,
+                     [&profile] { showModal(profile); });
 }
