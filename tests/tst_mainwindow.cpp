@@ -8,11 +8,17 @@
 #include "formdriver.h"
 #include "gui/Unit1.h"
 #include "gui/Unit2.h"
+#include "gui/sessionend.h"
 #include "gui/wiring.h"
 
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <unistd.h>
+#endif
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -334,6 +340,34 @@ class TestMainWindow : public QObject {
         w.reset();
         QCOMPARE(*removed, QList<int>({1}));
     }
+
+#ifndef Q_OS_WIN
+    // The session ends by a signal (SIGTERM at logout, SIGHUP, Ctrl+C): the main window closes as
+    // by "Закрыть", and the settings file holds what changed, the notify toggle among it.
+    void aSignalClosesTheWindowAndSavesTheSettings_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void aSignalClosesTheWindowAndSavesTheSettings() {
+        QFETCH(int, signal);
+        writeSettings(server.host(), 300000);
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(startFinished(*w));
+        SessionEnd sessionEnd;
+        connect(&sessionEnd, &SessionEnd::closeRequested, w.get(), &TForm1::FileExitItem1Click);
+        bool closed = false;
+        connect(w.get(), &TForm1::mainWindowClosed, this, [&] { closed = true; });
+        menuItem(*w, MainWindowUi::TrayNotify)->trigger();
+        QCOMPARE(::kill(::getpid(), signal), 0);
+        QTRY_VERIFY(closed);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(ReadSettingsFile(),
+                 ToCodePage(server.host()) + "\r\nvasya\r\nsecret\r\n300000\r\n0\r\n");
+    }
+#endif
 };
 
 QTEST_MAIN(TestMainWindow)

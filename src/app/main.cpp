@@ -46,7 +46,5 @@ int main(int argc, char* argv[]) {
     SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &SessionEnd::closeRequested, &form1, &TForm1::FileExitItem1Click);
     form1.show();
-    const int code = QApplication::exec();
-    SessionEnd::endingInOrder();
-    return code;
+    return QApplication::exec();
 }

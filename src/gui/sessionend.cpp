@@ -19,7 +19,9 @@
 
 namespace {
 
-std::atomic<bool> orderlyEnd{false};
+// While a SessionEnd lives: the program has not ended the ordinary way (its main window closed,
+// or its first start left unconfirmed), after which main() returns and ends it.
+std::atomic<bool> watching{false};
 
 // Writes the settings as the close would; at the end of a session nobody is left to read an
 // error report, so a failure is only left unwritten.
@@ -35,7 +37,7 @@ void saveQuietly() noexcept {
 // Qt ends the program with exit() when its display's connection is lost: the settings are
 // written then, unless the program is ending in order.
 void atProgramExit() {
-    if (!orderlyEnd)
+    if (watching)
         saveQuietly();
 }
 
@@ -54,6 +56,7 @@ void onSignal(int) {
 SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
     static const bool registered = std::atexit(atProgramExit) == 0;
     Q_UNUSED(registered);
+    watching = true;
     // The session manager's request to save: logout on X11, the end of a Windows session.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
             [](QSessionManager&) { saveQuietly(); });
@@ -72,16 +75,13 @@ SessionEnd::SessionEnd(QObject* parent) : QObject(parent) {
 }
 
 SessionEnd::~SessionEnd() {
+    watching = false;
 #ifndef _WIN32
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         sigaction(signal, &action, nullptr);
 #endif
-}
-
-void SessionEnd::endingInOrder() {
-    orderlyEnd = true;
 }
 
 void SessionEnd::signalArrived() {

@@ -10,6 +10,7 @@
 // end of a Windows session), or by the display's connection being lost, after which Qt ends the
 // program from inside its event loop. Each of them writes the settings file, as the close does;
 // only a client that was never configured writes none, as at a first start left unconfirmed.
+// It watches from its making until it is destroyed, which the program's ordinary end does.
 class SessionEnd : public QObject {
     Q_OBJECT
   public:
@@ -17,10 +18,6 @@ class SessionEnd : public QObject {
     ~SessionEnd() override;
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
-
-    // The program ends the ordinary way from here on (its main window closed, or its first start
-    // left unconfirmed): nothing more is written at its exit.
-    static void endingInOrder();
 
   signals:
     // A signal asked the program to end: the main window closes as on "Закрыть".
