@@ -175,9 +175,9 @@ class TestLayout : public QObject {
     void mainWindowControls() {
         TForm1 w(new RecordingTray);
         QVERIFY(startFinished(w));
-        // Speed buttons take no keyboard focus.
+        // Speed buttons are reached by Tab, and a click leaves the focus where it was.
         for (const char* name : {"MyGames_BTN", "Profile", "SpeedButton1", "Settings"})
-            QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::TabFocus);
         for (const char* name : {"EdGame", "EdName", "EdIP", "EdPorts"})
             QVERIFY(edit(w, name)->isReadOnly());
         QVERIFY(control<QPlainTextEdit>(w, "DescMemo")->isReadOnly());
@@ -191,13 +191,14 @@ class TestLayout : public QObject {
 
     void myGamesControls() {
         TForm3 w;
-        QCOMPARE(control<QWidget>(w, MyGamesUi::Close)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(control<QWidget>(w, MyGamesUi::Close)->focusPolicy(), Qt::TabFocus);
         for (const char* name : {"Button2", "Button3", "Button4", "CheckBox1"})
             QVERIFY2(!isEnabled(w, name), name);
         QCOMPARE(list(w)->viewMode(), QListView::IconMode);
         QCOMPARE(list(w)->resizeMode(), QListView::Adjust);
         QCOMPARE(list(w)->iconSize(), QSize(32, 32));
-        QCOMPARE(list(w)->focusPolicy(), Qt::ClickFocus);
+        // The list is in the Tab chain: the keyboard selects a game there.
+        QCOMPARE(list(w)->focusPolicy(), Qt::StrongFocus);
         for (const char* name : {"EdGame", "EdPorts"})
             QVERIFY(!edit(w, name)->isReadOnly());
         auto* memo = control<QPlainTextEdit>(w, "DescMemo");

@@ -8,6 +8,7 @@
 #include "core/periodictimer.h"
 #include "core/settingsfile.h"
 #include "gui/artwork.h"
+#include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/inputhold.h"
 #include "gui/messages.h"
@@ -27,6 +28,8 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
       games_(new RecordListModel<cls>([](const cls&) { return ActiveGamePicture(); }, this)) {
     tray_->setParent(this);
     ui->setupUi(this);
+    // Enter presses the button the user reached with Tab, as in the other windows.
+    PressFocusedButtonsOnEnter(this);
     SetDialogBorder(this);
     setWindowIcon(ApplicationIcon());
     ui->ListView1->setModel(games_);
