@@ -5,6 +5,7 @@
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
+#include "gui/accessibility.h"
 #include "gui/artwork.h"
 #include "gui/guard.h"
 #include "gui/layoutfont.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     if (UserFolderRequested(QCoreApplication::arguments()) &&
         !Guarded([] { EnterFolder(UserFolder()); }))
         return 1;
+    InstallAccessibleRoles();
 
     // The windows in their fixed order; all of them live until the program ends.
     TForm1 form1(new QtTrayArea);
