@@ -11,6 +11,7 @@
 #include "gui/layoutfont.h"
 #include "gui/messages.h"
 #include "gui/sessionbus.h"
+#include "gui/singleinstance.h"
 #include "gui/trayicon.h"
 #include "gui/wiring.h"
 
@@ -31,6 +32,11 @@ int main(int argc, char* argv[]) {
     if (UserFolderRequested(QCoreApplication::arguments()) &&
         !Guarded([] { EnterFolder(UserFolder()); }))
         return 1;
+    // A copy already working in this folder shows its window instead, and keeps the settings
+    // file to itself: this one ends before reading it.
+    SingleInstance instance;
+    if (instance.handOverToRunningCopy())
+        return 0;
     InstallAccessibleRoles();
 
     // The windows in their fixed order; all of them live until the program ends.
@@ -44,6 +50,7 @@ int main(int argc, char* argv[]) {
     TForm3 form3;
     TProfile profile;
     ConnectWindows(form1, connectOptions, form3, profile);
+    QObject::connect(&instance, &SingleInstance::showRequested, &form1, &TForm1::RestoreItemClick);
     form1.show();
     return QApplication::exec();
 }
