@@ -1,5 +1,4 @@
-// What assistive technology is told the plain windows and the tray menu's switch are, through
-// an accessible factory.
+// What assistive technology is told the plain windows and the tray menu's switch are.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/accessibility.h"
 
