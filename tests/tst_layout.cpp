@@ -8,8 +8,10 @@
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
+#include "gui/accessibility.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -187,6 +189,30 @@ class TestLayout : public QObject {
             menu << item->text();
         QCOMPARE(menu, QStringList({"Мои игры", "Профиль", "Настройки", "Обновить", "Оповещение",
                                     "Показать", "Скрыть", "Закрыть"}));
+    }
+
+    // What a screen reader is told beyond the controls' names: the plain windows are frames,
+    // and the tray menu's "Оповещение" is a check box, off as well as on.
+    void accessibleRoles() {
+        InstallAccessibleRoles();
+        TForm1 main(new RecordingTray);
+        TForm3 myGames;
+        for (QWidget* window : std::initializer_list<QWidget*>{&main, &myGames})
+            QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(popupMenu(main));
+        QVERIFY(menu);
+        QAccessibleInterface* notify = nullptr;
+        for (int i = 0; i < menu->childCount(); ++i)
+            if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("Оповещение"))
+                notify = menu->child(i);
+        QVERIFY2(notify, "no \"Оповещение\" in the tray menu");
+        QCOMPARE(notify->role(), QAccessible::CheckBox);
+        QAction* item = control<QAction>(main, "N5");
+        for (const bool on : {false, true}) {
+            item->setChecked(on);
+            QVERIFY(notify->state().checkable);
+            QCOMPARE(bool(notify->state().checked), on);
+        }
     }
 
     void myGamesControls() {
