@@ -19,6 +19,10 @@ packages=(
   fonts-wine locales
 )
 
+# The accessibility tests: the AT-SPI bus, and its Python client that reads what a screen
+# reader reads.
+packages+=(at-spi2-core python3-pyatspi)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

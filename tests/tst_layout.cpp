@@ -8,8 +8,10 @@
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
+#include "gui/accessibility.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -175,9 +177,9 @@ class TestLayout : public QObject {
     void mainWindowControls() {
         TForm1 w(new RecordingTray);
         QVERIFY(startFinished(w));
-        // Speed buttons take no keyboard focus.
+        // Speed buttons are reached by Tab, and a click leaves the focus where it was.
         for (const char* name : {"MyGames_BTN", "Profile", "SpeedButton1", "Settings"})
-            QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(control<QWidget>(w, name)->focusPolicy(), Qt::TabFocus);
         for (const char* name : {"EdGame", "EdName", "EdIP", "EdPorts"})
             QVERIFY(edit(w, name)->isReadOnly());
         QVERIFY(control<QPlainTextEdit>(w, "DescMemo")->isReadOnly());
@@ -189,15 +191,40 @@ class TestLayout : public QObject {
                                     "Показать", "Скрыть", "Закрыть"}));
     }
 
+    // What a screen reader is told beyond the controls' names: the plain windows are frames,
+    // and the tray menu's "Оповещение" is a check box, off as well as on.
+    void accessibleRoles() {
+        InstallAccessibleRoles();
+        TForm1 main(new RecordingTray);
+        TForm3 myGames;
+        for (QWidget* window : std::initializer_list<QWidget*>{&main, &myGames})
+            QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(popupMenu(main));
+        QVERIFY(menu);
+        QAccessibleInterface* notify = nullptr;
+        for (int i = 0; i < menu->childCount(); ++i)
+            if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("Оповещение"))
+                notify = menu->child(i);
+        QVERIFY2(notify, "no \"Оповещение\" in the tray menu");
+        QCOMPARE(notify->role(), QAccessible::CheckBox);
+        QAction* item = control<QAction>(main, "N5");
+        for (const bool on : {false, true}) {
+            item->setChecked(on);
+            QVERIFY(notify->state().checkable);
+            QCOMPARE(bool(notify->state().checked), on);
+        }
+    }
+
     void myGamesControls() {
         TForm3 w;
-        QCOMPARE(control<QWidget>(w, MyGamesUi::Close)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(control<QWidget>(w, MyGamesUi::Close)->focusPolicy(), Qt::TabFocus);
         for (const char* name : {"Button2", "Button3", "Button4", "CheckBox1"})
             QVERIFY2(!isEnabled(w, name), name);
         QCOMPARE(list(w)->viewMode(), QListView::IconMode);
         QCOMPARE(list(w)->resizeMode(), QListView::Adjust);
         QCOMPARE(list(w)->iconSize(), QSize(32, 32));
-        QCOMPARE(list(w)->focusPolicy(), Qt::ClickFocus);
+        // The list is in the Tab chain: the keyboard selects a game there.
+        QCOMPARE(list(w)->focusPolicy(), Qt::StrongFocus);
         for (const char* name : {"EdGame", "EdPorts"})
             QVERIFY(!edit(w, name)->isReadOnly());
         auto* memo = control<QPlainTextEdit>(w, "DescMemo");

@@ -276,6 +276,9 @@ class TestWindowLook : public QObject {
                                << "Button1";
         QTest::newRow("profile save") << "TProfile"
                                       << "Button1";
+        // The main window's speed buttons, reached by Tab.
+        for (const char* name : {"MyGames_BTN", "Profile", "Settings"})
+            QTest::newRow(name) << "TForm1" << name;
     }
     void enterPressesTheFocusedButton() {
         QFETCH(QString, window);
@@ -285,6 +288,8 @@ class TestWindowLook : public QObject {
             shown = std::make_unique<TConnect_Options>();
         else if (window == "TForm3")
             shown = std::make_unique<TForm3>();
+        else if (window == "TForm1")
+            shown = std::make_unique<TForm1>(new RecordingTray);
         else
             shown = std::make_unique<TProfile>();
         shown->show();
@@ -307,6 +312,47 @@ class TestWindowLook : public QObject {
         settled();
         QCOMPARE(clicks.count(), 3);
         QVERIFY(shown->isVisible());
+    }
+
+    // Tab goes round every enabled control of a window, its buttons and lists included, in
+    // the order the user reads them, and back to the first.
+    void tabReachesEveryControl_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("chain");
+        QTest::newRow("main window")
+            << "TForm1"
+            << QStringList{"ListView1", "EdGame",      "EdName",  "EdIP",         "EdPorts",
+                           "DescMemo",  "MyGames_BTN", "Profile", "SpeedButton1", "Settings"};
+        QTest::newRow("settings") << "TConnect_Options"
+                                  << QStringList{"EdHost", "EdLogin",   "EdPasswd",   "Prov_btn",
+                                                 "Edit1",  "CheckBox1", "Edit2",      "Edit3",
+                                                 "Edit4",  "Reg_btn",   "Cancel_BTN", "ok_btn"};
+        // The game's buttons wait for a selected game.
+        QTest::newRow("my games") << "TForm3"
+                                  << QStringList{"EdGame",    "EdPorts", "DescMemo",
+                                                 "ListView1", "Button1", "SpeedButton1"};
+    }
+    void tabReachesEveryControl() {
+        QFETCH(QString, window);
+        QFETCH(QStringList, chain);
+        std::unique_ptr<QWidget> shown;
+        if (window == "TForm1")
+            shown = std::make_unique<TForm1>(new RecordingTray);
+        else if (window == "TConnect_Options")
+            shown = std::make_unique<TConnect_Options>();
+        else
+            shown = std::make_unique<TForm3>();
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+        control<QWidget>(*shown, qPrintable(chain.first()))->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (qsizetype i = 0; i <= chain.size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(focused != nullptr, "no control has the focus");
+            reached << focused->objectName();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QCOMPARE(reached, chain + QStringList{chain.first()});
     }
 
     // The dialogs open active with the focus in their first field at every showing, wherever

@@ -5,12 +5,14 @@
 #include "gui/Unit2.h"
 #include "gui/Unit3.h"
 #include "gui/Unit4.h"
+#include "gui/accessibility.h"
 #include "gui/artwork.h"
 #include "gui/guard.h"
 #include "gui/layoutfont.h"
 #include "gui/messages.h"
 #include "gui/sessionbus.h"
 #include "gui/sessionend.h"
+#include "gui/singleinstance.h"
 #include "gui/trayicon.h"
 #include "gui/wiring.h"
 
@@ -30,6 +32,12 @@ int main(int argc, char* argv[]) {
     if (UserFolderRequested(QCoreApplication::arguments()) &&
         !Guarded([] { EnterFolder(UserFolder()); }))
         return 1;
+    // A copy already working in this folder shows its window instead, and keeps the settings
+    // file to itself: this one ends before reading it.
+    SingleInstance instance;
+    if (instance.handOverToRunningCopy())
+        return 0;
+    InstallAccessibleRoles();
 
     // The windows in their fixed order; all of them live until the program ends.
     TForm1 form1(new QtTrayArea);
@@ -45,6 +53,7 @@ int main(int argc, char* argv[]) {
     // A session that ends by a signal closes the main window as "Закрыть" does.
     SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &SessionEnd::closeRequested, &form1, &TForm1::FileExitItem1Click);
+    QObject::connect(&instance, &SingleInstance::showRequested, &form1, &TForm1::RestoreItemClick);
     form1.show();
     return QApplication::exec();
 }

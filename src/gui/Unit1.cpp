@@ -9,6 +9,7 @@
 #include "core/settingsfile.h"
 #include "gui/artwork.h"
 #include "gui/busy.h"
+#include "gui/enterkey.h"
 #include "gui/guard.h"
 #include "gui/messages.h"
 #include "gui/trayicon.h"
@@ -25,6 +26,8 @@ TForm1::TForm1(TrayArea* tray, QWidget* parent)
       games_(new RecordListModel<cls>([](const cls&) { return ActiveGamePicture(); }, this)) {
     tray_->setParent(this);
     ui->setupUi(this);
+    // Enter presses the button the user reached with Tab, as in the other windows.
+    PressFocusedButtonsOnEnter(this);
     SetDialogBorder(this);
     setWindowIcon(ApplicationIcon());
     ui->ListView1->setModel(games_);

@@ -89,6 +89,11 @@ template <class Record> class RecordListModel : public QAbstractListModel {
         }
         if (role == Qt::DecorationRole)
             return iconFor_(*game);
+        // The user's own games say in words what their picture shows.
+        if constexpr (requires { game->enabled; })
+            if (role == Qt::AccessibleDescriptionRole)
+                return game->enabled == 1 ? QStringLiteral("активна")
+                                          : QStringLiteral("не активна");
         return {};
     }
 

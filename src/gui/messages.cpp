@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
 #include <algorithm>
@@ -39,6 +40,11 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
     // Letter for letter: a server's message (or a typed host echoed in one) that looks like HTML
     // must not become headings, images or links here.
     box.setTextFormat(Qt::PlainText);
+    // The picture is what tells an error from a notice: a screen reader says it in words.
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            label->setAccessibleName(icon == QMessageBox::Critical ? QStringLiteral("Ошибка")
+                                                                   : QStringLiteral("Сообщение"));
     keepCaptionWhole(box);
     box.setWindowModality(Qt::ApplicationModal);
     // The wait cursor of an operation that failed must not stay over its report.

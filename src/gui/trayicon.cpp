@@ -3,6 +3,7 @@
 #include "gui/trayicon.h"
 
 #include "gui/desktopnotifications.h"
+#include "gui/messages.h"
 #include "gui/traywatcher.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ void QtTrayArea::setMenu(QMenu* menu) {
 
 void QtTrayArea::createIcon() {
     icon_ = new QSystemTrayIcon;
+    // What a pointer's hover and a screen reader say of the icon: the application's title.
+    icon_->setToolTip(QString::fromLatin1(ApplicationTitle));
     // Qt gives the menu a platform counterpart only where it exports it, on a StatusNotifierItem
     // host, which then draws it. An XEmbed tray keeps no menu: Qt would pop it up on a right
     // click beside the one the client opens itself.
