@@ -144,6 +144,15 @@ class TestMainWindow : public QObject {
         QCOMPARE(text(*w, "EdPorts"), QStringLiteral("2300"));
         QCOMPARE(text(*w, "DescMemo"), QStringLiteral("Турнир\nпо выходным"));
 
+        // Refreshed, the game the user was on is still the current one, wherever it now is in
+        // the list, so that the arrow keys go on from there; nothing is selected.
+        server.exec("UPDATE gamers.games SET enabled = 0 WHERE gamename = 'Quake'");
+        click(*w, MainWindowUi::Refresh);
+        QCOMPARE(captions(*w), QStringList({"Герои III"}));
+        QCOMPARE(list(*w)->currentIndex().row(), 0);
+        QVERIFY(!list(*w)->selectionModel()->hasSelection());
+        QCOMPARE(text(*w, "EdGame"), QStringLiteral("Герои III"));
+
         server.exec("UPDATE gamers.games SET enabled = 0");
         click(*w, MainWindowUi::Refresh);
         QCOMPARE(list(*w)->model()->rowCount(), 0);

@@ -9,6 +9,7 @@
 #include "gui/Unit3.h"
 #include "gui/wiring.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -326,6 +327,10 @@ class TestMyGames : public QObject {
         QCOMPARE(rows[0][1], QByteArray("Keep"));
         QCOMPARE(captions(*form), QStringList({"Keep", "Квейк"}));
         QCOMPARE(gameControls(), onlyAdd());
+        // The list has the focus again, on the game the user was on, so that the keys go on
+        // from there; nothing is selected.
+        QCOMPARE(QApplication::focusWidget(), list(*form));
+        QCOMPARE(list(*form)->currentIndex().row(), 1);
         QCOMPARE(refreshedMainList(*main), QStringList({"Keep", "Квейк"}));
         list(*main)->selectionModel()->select(list(*main)->model()->index(1, 0),
                                               QItemSelectionModel::ClearAndSelect);
