@@ -11,6 +11,7 @@
 #include "gui/messages.h"
 #include "gui/sessionbus.h"
 #include "gui/trayicon.h"
+#include "gui/windowsystem.h"
 #include "gui/wiring.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QApplication::setWindowIcon(ApplicationIcon());
+    // The menu entry the package installs: Wayland desktops take the windows' icon and name
+    // from it, and the notification service matches the client's notifications to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kvgames"));
     // The closing of the main window ends the program, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
     SubstituteLayoutFont();
@@ -41,6 +45,8 @@ int main(int argc, char* argv[]) {
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     TForm3 form3;
     TProfile profile;
+    OwnDialog(&connectOptions, &form1);
+    OwnDialog(&profile, &form1);
     ConnectWindows(form1, connectOptions, form3, profile);
     form1.show();
     return QApplication::exec();

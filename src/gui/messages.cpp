@@ -3,6 +3,7 @@
 #include "gui/messages.h"
 
 #include "core/apperror.h"
+#include "gui/windowsystem.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -35,7 +36,9 @@ void keepCaptionWhole(QMessageBox& box) {
 }
 
 void showBox(QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok);
+    // On Wayland the box belongs to the window it reports on, and the compositor shows it there.
+    QMessageBox box(icon, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok,
+                    MessageOwner());
     // Letter for letter: a server's message (or a typed host echoed in one) that looks like HTML
     // must not become headings, images or links here.
     box.setTextFormat(Qt::PlainText);
