@@ -13,6 +13,7 @@
 #include "gui/messages.h"
 #include "gui/trayicon.h"
 #include "gui/windowframe.h"
+#include "gui/windowsystem.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,7 +103,7 @@ void TForm1::FormCreate() {
     // box, shown. FirstRun stays true, so the settings dialog opens as on a first run.
     Guarded([] { LoadSettings(); });
     AddTrayIcon();
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, MinimiseReported());
     HideItem->setEnabled(true);
     RestoreItem->setEnabled(false);
     WindowShown = true;
@@ -214,7 +215,7 @@ void TForm1::tick() {
 
 bool TForm1::minimisedWithoutTray() const {
     // Where the desktop has no notification area the minimised window is the hidden state.
-    return isMinimized() && !tray_->available();
+    return SeenMinimised(this) && !tray_->available();
 }
 
 void TForm1::Timer1Timer() {
@@ -277,6 +278,7 @@ void TForm1::HideToTray() {
 }
 
 void TForm1::RestoreFromTray() {
+    PrepareToBringBack(this);
     setWindowState(windowState() & ~Qt::WindowMinimized);
     showNormal();
     raise();
