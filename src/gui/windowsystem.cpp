@@ -20,7 +20,9 @@ bool MinimiseReported() {
 }
 
 bool SeenMinimised(const QWidget* window) {
-    return window->isMinimized() || (!MinimiseReported() && !window->isActiveWindow());
+    // Not the window alone: while its dialog has the focus the user is still at it.
+    return window->isMinimized() ||
+           (!MinimiseReported() && QApplication::activeWindow() == nullptr);
 }
 
 void PrepareToBringBack(QWidget* window) {

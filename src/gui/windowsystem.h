@@ -18,7 +18,8 @@ bool ClientPlacesWindows();
 bool MinimiseReported();
 
 // Whether the window is minimised as far as the client can tell. On Wayland, where a minimise
-// is not reported, a window that is not the active one counts as out of the user's sight.
+// is not reported, the window counts as out of the user's sight while none of the program's
+// windows is the active one.
 bool SeenMinimised(const QWidget* window);
 
 // Readies a window that the user is to get back (from the tray or a notification). On Wayland a
