@@ -214,8 +214,9 @@ void TForm1::tick() {
 }
 
 bool TForm1::minimisedWithoutTray() const {
-    // Where the desktop has no notification area the minimised window is the hidden state.
-    return SeenMinimised(this) && !tray_->available();
+    // Where the desktop has no notification area the minimised window is the hidden state; so
+    // it is on Wayland, where a minimise is not told and does not hide into the tray.
+    return SeenMinimised(this) && (!tray_->available() || !MinimiseReported());
 }
 
 void TForm1::Timer1Timer() {
