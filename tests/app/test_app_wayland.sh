@@ -11,6 +11,7 @@
 # the window back, focused, where it was; "Закрыть" (or the window's close box) ends the program.
 # The compositor places the windows: the test reads their places from the compositor itself
 # (GNOME: the tests' shell extension; KWin: a script loaded over D-Bus).
+# Screenshots of each step go into OUTPUT_DIR, with the program's and the desktop's output.
 #   test_app_wayland.sh DESKTOP PROGRAM OUTPUT_DIR [FAKE_INPUT]
 # (KV_TESTDB_DIR names the running server; FAKE_INPUT, the tests' input tool for KWin, is needed
 # on plasma.)
@@ -152,7 +153,6 @@ fake_keys() {
   # Linux input key codes.
   for name in "$@"; do
     case $name in
-      End) codes+=(key 107) ;;
       Escape) codes+=(key 1) ;;
       Tab) codes+=(key 15) ;;
       space) codes+=(key 57) ;;
@@ -198,10 +198,15 @@ take_screenshot() {
       probe Screenshot "$out/$1.png" >/dev/null || return 1
       until [ -s "$out/$1.png" ] || ((++tries > 50)); do sleep 0.2; done
       [ -s "$out/$1.png" ] ;;
-    plasma) kwin_retried "$here/tests/app/kwin-screenshot.py" "$out/$1.png" 2>>"$out/screenshots.log" ;;
+    plasma) "$here/tests/app/kwin-screenshot.py" "$out/$1.png" 2>>"$out/screenshots.log" ;;
   esac
 }
-screenshot() { take_screenshot "$1" || fail "no screenshot $1: $(tail -1 "$out/screenshots.log" 2>/dev/null)"; }
+# Screenshots are for people to look at: a missing one is said, and the test goes on. (KWin
+# sometimes refuses them for a whole session, reading its service cache while kded5 rebuilds
+# it.)
+screenshot() {
+  take_screenshot "$1" || log "no screenshot $1: $(tail -1 "$out/screenshots.log" 2>/dev/null)"
+}
 press() {
   case $desktop in
     gnome*) probe Keys "[$(printf "'%s'," "$@" | sed 's/,$//')]" >/dev/null ;;
@@ -314,7 +319,7 @@ else
   ! has_name org.kde.StatusNotifierWatcher || fail "stock GNOME has an item watcher"
 fi
 stdbuf -oL dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
-  >"$out/notifications.log" 2>&1 &
+  "type='signal',interface='org.freedesktop.Notifications'" >"$out/notifications.log" 2>&1 &
 pids+=($!)
 wait_for 30 "the bus monitor" test -s "$out/notifications.log"
 
@@ -361,20 +366,9 @@ open_by "Настройки" 295 353
 owned_and_focused "$settings" "$main"
 sleep 0.5
 screenshot 02-settings
-# End takes the selection off the host, whose text was selected whole as the dialog opened.
-press End
-sleep 0.5
-screenshot 02-settings-typed
-dialog_changed() {
-  local w h x y
-  IFS=, read -r x y w h < <(window_line "$settings" | cut -d'|' -f2)
-  convert "$out/02-settings.png" -crop "${w}x$h+$x+$y" +repage "$work/dialog-before.png"
-  convert "$out/02-settings-typed.png" -crop "${w}x$h+$x+$y" +repage "$work/dialog-after.png"
-  (($(compare -metric AE "$work/dialog-before.png" "$work/dialog-after.png" null: 2>&1 | cut -d' ' -f1) > 0))
-}
-dialog_changed || fail "the settings dialog did not take a key: nothing changed in it"
 log "its message box: above the dialog, its transient, focused"
-# "Проверить", three fields on, checks the account and says so in a message box.
+# The keyboard reaches the dialog: "Проверить", three fields on from the host, checks the
+# account and says so in a message box.
 press Tab Tab Tab space
 owned_and_focused "KV Games" "$settings"
 sleep 0.5
@@ -422,6 +416,19 @@ wait_for 10 "the notification on the desktop" notification_shown
 activate_notification
 check_restored "the notification" "$placed"
 screenshot 07-restored-by-notification
+
+if [ "$desktop" = plasma ]; then
+  log "minimised by KWin: counted; the notification's activation token brings it back"
+  minimise "$main"
+  wait_for 10 "the window to minimise" minimised
+  from=$(($(wc -l <"$out/notifications.log") + 1))
+  wait_for 30 "a tick's notification" ticks_notified "$from" 1
+  wait_for 10 "the notification on the desktop" notification_shown
+  activate_notification
+  check_restored "the notification's activation token" "$placed"
+  tail -n +"$from" "$out/notifications.log" | grep -q 'member=ActivationToken' ||
+    fail "Plasma handed over no activation token"
+fi
 
 closing=yes
 if [ "$tray" = yes ]; then
