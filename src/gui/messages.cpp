@@ -29,8 +29,8 @@ void keepCaptionWhole(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (grid == nullptr)
         return;
-    const int room = CaptionFrameWidth(box.windowTitle()) - grid->contentsMargins().left() -
-                     grid->contentsMargins().right();
+    const int room = CaptionFrameWidth(box.windowTitle()) + ClientFrameCaptionExtraWidth() -
+                     grid->contentsMargins().left() - grid->contentsMargins().right();
     grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }

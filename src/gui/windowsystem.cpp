@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 bool OnWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -20,9 +21,20 @@ bool MinimiseReported() {
 }
 
 bool SeenMinimised(const QWidget* window) {
+    if (window->isMinimized() || MinimiseReported())
+        return window->isMinimized();
+    // Not before the program has had the focus: a window just shown is not active yet.
+    static bool hadFocus = false;
+    static const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* focus) {
+            if (focus != nullptr)
+                hadFocus = true;
+        });
+    Q_UNUSED(watch);
     // Not the window alone: while its dialog has the focus the user is still at it.
-    return window->isMinimized() ||
-           (!MinimiseReported() && QApplication::activeWindow() == nullptr);
+    if (QApplication::activeWindow() != nullptr)
+        hadFocus = true;
+    return hadFocus && QApplication::activeWindow() == nullptr;
 }
 
 void PrepareToBringBack(QWidget* window) {
@@ -34,6 +46,14 @@ void PrepareToBringBack(QWidget* window) {
 void OwnDialog(QWidget* dialog, QWidget* owner) {
     if (OnWayland())
         dialog->setParent(owner, dialog->windowFlags());
+}
+
+int ClientFrameCaptionExtraWidth() {
+    // Qt 6.4's frame: three 18 px boxes 5 px apart and 8 px from the edge, mirrored on the
+    // other side by the centring, less what the usual frame's allowance already covers.
+    constexpr int BoxesWidth = 3 * 18 + 2 * 5 + 8;
+    constexpr int Allowance = 80;
+    return OnWayland() ? 2 * BoxesWidth - Allowance : 0;
 }
 
 QWidget* MessageOwner() {

@@ -19,7 +19,7 @@ bool MinimiseReported();
 
 // Whether the window is minimised as far as the client can tell. On Wayland, where a minimise
 // is not reported, the window counts as out of the user's sight while none of the program's
-// windows is the active one.
+// windows is the active one, once one of them has been.
 bool SeenMinimised(const QWidget* window);
 
 // Readies a window that the user is to get back (from the tray or a notification). On Wayland a
@@ -33,6 +33,11 @@ void PrepareToBringBack(QWidget* window);
 // anywhere and may stack below the main window: there `dialog` becomes a transient of `owner`,
 // keeping its own frame; elsewhere it stays as it is and is centred on the desktop.
 void OwnDialog(QWidget* dialog, QWidget* owner);
+
+// The width a caption needs beyond the frame's usual buttons where Qt draws the frame itself (a
+// compositor without server-side frames, as GNOME's on Wayland): Qt's frame centres the caption
+// on the whole title bar, clear of its three boxes on one side. Nothing elsewhere.
+int ClientFrameCaptionExtraWidth();
 
 // The window a message box belongs to on Wayland: the open modal dialog, else the active
 // window, else the main window where shown. Elsewhere none: the box is centred as it always was.
