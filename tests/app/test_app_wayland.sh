@@ -87,8 +87,11 @@ start_plasma() {
   printf '%s\n' '[Desktop Entry]' Type=Application Name=kv-fake-input NoDisplay=true \
     "Exec=$fake_input" X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input \
     >"$XDG_DATA_HOME/applications/kv-fake-input.desktop"
+  # KWin knows a program by its executable's path, and Python's own menu entry names the same
+  # interpreter: the screenshots run in a copy of it of their own.
+  cp "$(readlink -f /usr/bin/python3)" "$work/kv-screenshot-python"
   printf '%s\n' '[Desktop Entry]' Type=Application Name=kv-screenshot NoDisplay=true \
-    "Exec=$(readlink -f /usr/bin/python3)" X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2 \
+    "Exec=$work/kv-screenshot-python" X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2 \
     >"$XDG_DATA_HOME/applications/kv-screenshot.desktop"
   cp "$XDG_DATA_HOME"/applications/kv-*.desktop "$out/"
   kbuildsycoca5 >"$out/kbuildsycoca.log" 2>&1 || fail "kbuildsycoca5 failed: $(tail -3 "$out/kbuildsycoca.log")"
@@ -139,7 +142,7 @@ kwin_act() {
     print('MARK' + found.length);" | grep -qvx 0
 }
 # KWin reads which program may use its restricted interfaces from KDE's service cache, which
-# kded5 may be rebuilding just then: a refused program asks again, a few times.
+# kded5 may be rebuilding as the session starts: a refused program asks again, a few times.
 kwin_retried() {
   local tries=0
   until "$@"; do
@@ -198,12 +201,11 @@ take_screenshot() {
       probe Screenshot "$out/$1.png" >/dev/null || return 1
       until [ -s "$out/$1.png" ] || ((++tries > 50)); do sleep 0.2; done
       [ -s "$out/$1.png" ] ;;
-    plasma) "$here/tests/app/kwin-screenshot.py" "$out/$1.png" 2>>"$out/screenshots.log" ;;
+    plasma) "$work/kv-screenshot-python" "$here/tests/app/kwin-screenshot.py" "$out/$1.png" \
+      2>>"$out/screenshots.log" ;;
   esac
 }
-# Screenshots are for people to look at: a missing one is said, and the test goes on. (KWin
-# sometimes refuses them for a whole session, reading its service cache while kded5 rebuilds
-# it.)
+# Screenshots are for people to look at: a missing one is said, and the test goes on.
 screenshot() {
   take_screenshot "$1" || log "no screenshot $1: $(tail -1 "$out/screenshots.log" 2>/dev/null)"
 }
