@@ -38,7 +38,10 @@ bool SeenMinimised(const QWidget* window) {
 }
 
 void PrepareToBringBack(QWidget* window) {
-    if (OnWayland() && window->isVisible() && !window->isActiveWindow() &&
+    // With the focus anywhere in the program, Qt asks the compositor for a token itself; a
+    // window with a modal dialog open stays as it is, the dialog over it.
+    if (OnWayland() && window->isVisible() && QApplication::activeWindow() == nullptr &&
+        QApplication::activeModalWidget() == nullptr &&
         qEnvironmentVariableIsEmpty("XDG_ACTIVATION_TOKEN"))
         window->hide();
 }

@@ -23,8 +23,8 @@ bool MinimiseReported();
 bool SeenMinimised(const QWidget* window);
 
 // Readies a window that the user is to get back (from the tray or a notification). On Wayland a
-// shown window that is not the active one (minimised by the compositor, or behind others) takes
-// the focus only with an activation token, which not every desktop hands over (GNOME 43's
+// shown window while the program has no focus (minimised by the compositor, or behind others)
+// takes the focus only with an activation token, which not every desktop hands over (GNOME 43's
 // notifications give none): without one it is hidden here, and so shown again as a new window,
 // which the compositor shows in front with the focus.
 void PrepareToBringBack(QWidget* window);
