@@ -18,6 +18,11 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine nsis
   fonts-wine locales
 )
+# Native Wayland sessions, for the tests app_wayland_*: Qt's Wayland platform for the program
+# (Qt 6) and for plasmashell (Qt 5), KWin's Wayland compositor, what the tests' input tool for
+# KWin is built from, and D-Bus for Python (KWin's screenshots).
+packages+=(qt6-wayland qtwayland5 kwin-wayland libwayland-dev libwayland-bin
+  plasma-wayland-protocols python3-dbus)
 
 # The accessibility tests: the AT-SPI bus, and its Python client that reads what a screen
 # reader reads.

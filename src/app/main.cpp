@@ -14,6 +14,7 @@
 #include "gui/sessionend.h"
 #include "gui/singleinstance.h"
 #include "gui/trayicon.h"
+#include "gui/windowsystem.h"
 #include "gui/wiring.h"
 
 #include <QApplication>
@@ -23,6 +24,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QApplication::setWindowIcon(ApplicationIcon());
+    // The menu entry the package installs: Wayland desktops take the windows' icon and name
+    // from it, and the notification service matches the client's notifications to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kvgames"));
     // The closing of the main window ends the program, whatever other window is open.
     QApplication::setQuitOnLastWindowClosed(false);
     SubstituteLayoutFont();
@@ -49,6 +53,8 @@ int main(int argc, char* argv[]) {
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     TForm3 form3;
     TProfile profile;
+    OwnDialog(&connectOptions, &form1);
+    OwnDialog(&profile, &form1);
     ConnectWindows(form1, connectOptions, form3, profile);
     // A session that ends by a signal closes the main window as "Закрыть" does.
     SessionEnd sessionEnd;

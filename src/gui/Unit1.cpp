@@ -14,6 +14,7 @@
 #include "gui/messages.h"
 #include "gui/trayicon.h"
 #include "gui/windowframe.h"
+#include "gui/windowsystem.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -103,7 +104,7 @@ void TForm1::FormCreate() {
     // box, shown. FirstRun stays true, so the settings dialog opens as on a first run.
     Guarded([] { LoadSettings(); });
     AddTrayIcon();
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, MinimiseReported());
     HideItem->setEnabled(true);
     RestoreItem->setEnabled(false);
     WindowShown = true;
@@ -256,8 +257,9 @@ void TForm1::tellCount(int count) {
 }
 
 bool TForm1::minimisedWithoutTray() const {
-    // Where the desktop has no notification area the minimised window is the hidden state.
-    return isMinimized() && !tray_->available();
+    // Where the desktop has no notification area the minimised window is the hidden state; so
+    // it is on Wayland, where a minimise is not told and does not hide into the tray.
+    return SeenMinimised(this) && (!tray_->available() || !MinimiseReported());
 }
 
 void TForm1::Timer1Timer() {
@@ -306,6 +308,7 @@ void TForm1::HideToTray() {
 }
 
 void TForm1::RestoreFromTray() {
+    PrepareToBringBack(this);
     setWindowState(windowState() & ~Qt::WindowMinimized);
     showNormal();
     raise();

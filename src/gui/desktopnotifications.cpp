@@ -3,6 +3,7 @@
 #include "gui/desktopnotifications.h"
 
 #include "gui/sessionbus.h"
+#include "gui/windowsystem.h"
 
 #ifdef KV_HAVE_DBUS
 
@@ -124,6 +125,10 @@ void DesktopNotifications::listenForActions() {
                              SLOT(actionInvoked(uint, QString))) &&
                  bus.connect(Service, Path, Service, QStringLiteral("NotificationClosed"), this,
                              SLOT(notificationClosed(uint, uint)));
+    // Services that hand over an activation token send it just before ActionInvoked; older
+    // ones have no such signal, and the connection is kept all the same.
+    bus.connect(Service, Path, Service, QStringLiteral("ActivationToken"), this,
+                SLOT(activationToken(uint, QString)));
 }
 
 void DesktopNotifications::notificationClosed(uint id, uint reason) {
@@ -138,6 +143,12 @@ void DesktopNotifications::notificationClosed(uint id, uint reason) {
             .send(QDBusMessage::createMethodCall(Service, Path, Service,
                                                  QStringLiteral("CloseNotification"))
                   << id);
+}
+
+void DesktopNotifications::activationToken(uint id, const QString& token) {
+    // The window the activation brings back takes the focus with it (Wayland's activation).
+    if (id != 0 && id == *shownId_)
+        UseActivationToken(token);
 }
 
 void DesktopNotifications::actionInvoked(uint id, const QString& action) {
@@ -159,5 +170,6 @@ bool DesktopNotifications::notify(const Notification&) {
 }
 void DesktopNotifications::actionInvoked(uint, const QString&) {}
 void DesktopNotifications::notificationClosed(uint, uint) {}
+void DesktopNotifications::activationToken(uint, const QString&) {}
 
 #endif

@@ -53,6 +53,7 @@ class DesktopNotifications : public QObject {
   private slots:
     void actionInvoked(uint id, const QString& action);
     void notificationClosed(uint id, uint reason);
+    void activationToken(uint id, const QString& token);
 
   private:
     // Listens for the service's ActionInvoked, once.

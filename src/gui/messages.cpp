@@ -3,6 +3,7 @@
 #include "gui/messages.h"
 
 #include "core/apperror.h"
+#include "gui/windowsystem.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -29,14 +30,16 @@ void keepCaptionWhole(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (grid == nullptr)
         return;
-    const int room = CaptionFrameWidth(box.windowTitle()) - grid->contentsMargins().left() -
-                     grid->contentsMargins().right();
+    const int room = CaptionFrameWidth(box.windowTitle()) + ClientFrameCaptionExtraWidth() -
+                     grid->contentsMargins().left() - grid->contentsMargins().right();
     grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void showBox(QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok);
+    // On Wayland the box belongs to the window it reports on, and the compositor shows it there.
+    QMessageBox box(icon, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok,
+                    MessageOwner());
     // Letter for letter: a server's message (or a typed host echoed in one) that looks like HTML
     // must not become headings, images or links here.
     box.setTextFormat(Qt::PlainText);

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windowframe.h"
 
+#include "gui/windowsystem.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
@@ -181,7 +183,10 @@ QPoint CentredFramePosition(const QRect& area, const QSize& clientSize, const QM
 }
 
 void KeepCentred(QWidget* window, CentreArea area, CentreWhen when) {
-    new FramePlacement(window, area, when);
+    // A Wayland compositor places every window itself and a client's move does nothing there:
+    // the window is left to it rather than moved against it.
+    if (ClientPlacesWindows())
+        new FramePlacement(window, area, when);
 }
 
 void SetFrameMarginsSource(FrameMarginsSource source) {

@@ -30,7 +30,8 @@ QPoint CentredFramePosition(const QRect& area, const QSize& clientSize, const QM
 // manager makes the frame only once the window is on screen, so for a few seconds after a
 // showing the place is checked again against the frame as it then is; windows of the same kind
 // shown later start from the frame learnt so. Every showing lands alike, on any window manager.
-// A window moved by anything else once it was in place stays where it was moved.
+// A window moved by anything else once it was in place stays where it was moved. On Wayland,
+// where the compositor places windows, nothing is done.
 void KeepCentred(QWidget* window, CentreArea area, CentreWhen when);
 
 // Where the frame's widths come from: the platform's window by default; tests put the widths

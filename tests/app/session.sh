@@ -34,6 +34,8 @@ fail() {
     shot failure
     xwininfo -root -tree | grep -v 'has no name' | head -40 || true
   fi
+  # A session without X describes its windows itself.
+  if declare -F describe_session >/dev/null; then describe_session || true; fi
   echo "--- program output"; cat "${program_log:-$out/kvgames.log}" 2>/dev/null || true
   exit 1
 }
