@@ -82,8 +82,12 @@ select_the_game() {
     wait_for 10 "the focus to leave [$now] on Tab" focus_moved "$now"
   done
   in_the_list || fail "Tab never reached the list of My games"
+  # Home goes to the first game; after a change the list is back on the game the user was on
+  # already, and Space picks the game the list is on.
   key Home
+  key space
   wait_for 30 "the game's fields" text_is "$mygames" text 'Игра:' "$game"
+  wait_for 30 "the game picked" enabled "$mygames" "check box" "Активна"
 }
 
 # -------------------------------------------------------------------------------------------------
