@@ -120,7 +120,7 @@ class Samples {
         if (shown)
             lookForWindow.start();
         act();
-        const bool finished = waitUntil(done, ResultTimeoutMs);
+        const bool finished = waitUntil(done, timeoutMs_);
         const double resultMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (shown) {
             waitUntil([&] { return shownAtMs >= 0; }, ResultTimeoutMs);
@@ -147,6 +147,8 @@ class Samples {
 
     // The operation's result is the client's report of a failure.
     void expectErrors() { expectErrors_ = true; }
+    // The operation takes minutes, not seconds.
+    void longWait() { timeoutMs_ = 10 * ResultTimeoutMs; }
 
     ~Samples() {
         if (count_ == 0)
@@ -169,6 +171,7 @@ class Samples {
     StandInServer* proxy_;
     const RecordingMessages& boxes_;
     bool expectErrors_ = false;
+    int timeoutMs_ = ResultTimeoutMs;
     std::string error_;
     int count_ = 0;
     double resultMs_ = 0;
@@ -178,11 +181,12 @@ class Samples {
     double connections_ = 0;
 };
 
-// Whether a window's list "ListView1" was filled anew, with `rows` items, since arm().
+// Whether a window's list "ListView1" was filled anew, with `rows` items, since arm(). A list is
+// filled all at once when every row has come.
 class Refill {
   public:
     Refill(const QWidget& window, int rows) : model_(list(window)->model()), rows_(rows) {
-        QObject::connect(model_, &QAbstractItemModel::rowsInserted, model_,
+        QObject::connect(model_, &QAbstractItemModel::modelReset, model_,
                          [this] { inserted_ = true; });
     }
     void arm() { inserted_ = false; }
@@ -338,6 +342,51 @@ void OpenProfile(benchmark::State& state) {
     }
 }
 
+// A large board over a thin link (1 Mbit/s): "Обновить" with 100,000 active games. The time to
+// the new list against the transfer's floor, its bytes over the bandwidth; the longest stall.
+void ThinLinkRefresh(benchmark::State& state) {
+    constexpr int Games = 100'000;
+    constexpr int BytesPerSecond = 1'000'000 / 8;
+    ClientFixture fixture;
+    server->reset();
+    const auto owner = server->addUser("owner", "pw", "10.0.0.1");
+    server->exec("INSERT INTO gamers.games (gamename, user_id, ports, description, enabled) "
+                 "SELECT CONCAT('Game ', seq), " +
+                 QByteArray::number(static_cast<qlonglong>(owner)) +
+                 ", '27015', CONCAT('A game announced to measure a thin link, number ', seq), 1 "
+                 "FROM seq_1_to_" +
+                 QByteArray::number(Games));
+    const auto thin = StandInServer::throttled(serverPort, BytesPerSecond);
+    WriteSettingsFile(thin->host(), Login, Password, 60000, false);
+    TForm1 window(new RecordingTray);
+    window.show();
+    waitUntil([&] { return !window.initialFillPending(); }, 10 * ResultTimeoutMs);
+    auto* refresh = control<QAbstractButton>(window, MainWindowUi::Refresh);
+    Refill refill(window, Games);
+    double floorMs = 0;
+    {
+        Samples samples(state, nullptr, fixture.boxes);
+        samples.longWait();
+        for (auto _ : state) {
+            refill.arm();
+            const qint64 before = thin->bytesToClient();
+            samples.measure([&] { refresh->click(); }, [&] { return refill.done(); });
+            idle(50);
+            floorMs = 1000.0 * static_cast<double>(thin->bytesToClient() - before) / BytesPerSecond;
+        }
+    }
+    state.counters["floor_ms"] = floorMs;
+    fillBoard();
+}
+
+// Start-up with the server given by a name that the name server answers after two seconds
+// (dns/run_in_namespace.sh's responder): the main window shows at once, and its list once the
+// name is known, the event loop running meanwhile.
+void StartUpSlowName(benchmark::State& state) {
+    const QString host = QStringLiteral("slow.kv.test:") + QString::number(serverPort);
+    startUp(state, host, nullptr, true);
+}
+
 // Directly, then at round trips of 40 and 150 ms.
 void overDistances(benchmark::internal::Benchmark* b) {
     b->ArgName("one_way_ms")
@@ -359,6 +408,7 @@ BENCHMARK(CheckSettings)->Apply(overDistances);
 BENCHMARK(FetchMyGames)->Apply(overDistances);
 BENCHMARK(AddGame)->Apply(overDistances);
 BENCHMARK(OpenProfile)->Apply(overDistances);
+BENCHMARK(ThinLinkRefresh)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -370,11 +420,28 @@ int main(int argc, char** argv) {
                 previous(type, context, message);
         });
     QApplication app(argc, argv);
-    TestServer testServer;
-    server = &testServer;
-    serverPort = static_cast<quint16>(testServer.host().section(u':', -1).toUInt());
+    std::optional<TestServer> testServer;
+    if (qEnvironmentVariableIsEmpty("KV_NAME_QUESTIONS")) {
+        testServer.emplace();
+        server = &*testServer;
+        serverPort = static_cast<quint16>(testServer->host().section(u':', -1).toUInt());
+    }
     Heartbeat beat(2);
     heartbeat = &beat;
+    // In a network namespace of its own (dns/run_in_namespace.sh), where the test run's server is
+    // out of reach: a server of its own, and the start-up through a slow name server.
+    std::unique_ptr<PrivateServer> ownServer;
+    std::unique_ptr<TestServer> namedServer;
+    if (!qEnvironmentVariableIsEmpty("KV_NAME_QUESTIONS")) {
+        ownServer = std::make_unique<PrivateServer>(QStringLiteral("bench-names"));
+        namedServer = std::make_unique<TestServer>(ownServer->dir());
+        server = namedServer.get();
+        serverPort = static_cast<quint16>(server->host().section(u':', -1).toUInt());
+        benchmark::RegisterBenchmark("StartUpSlowName", StartUpSlowName)
+            ->Iterations(5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     fillBoard();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -12,3 +12,8 @@ db=$build/benchdb
 trap '"$here/scripts/dbserver.sh" stop "$db"' EXIT
 KV_TESTDB_DIR=$db "$build/bench/bench_activegames" "$@"
 KV_TESTDB_DIR=$db "$build/bench/bench_latency" "$@"
+# A server's name answered after two seconds, in a network namespace of its own (root only).
+if [ "$(id -u)" = 0 ]; then
+  KV_TESTDB_DIR=$db "$here/tests/dns/run_in_namespace.sh" "$build/bench/bench_latency" \
+    --benchmark_filter=StartUpSlowName "$@"
+fi

@@ -19,6 +19,7 @@ struct StandInCounts {
     std::atomic<int> connections{0};
     std::atomic<int> roundTrips{0};
     std::atomic<int> tamper{0}; // StandInServer::Tamper
+    std::atomic<qint64> bytesToClient{0};
 };
 
 namespace {
@@ -178,8 +179,8 @@ class Pipe : public QObject {
         clock_.start();
     }
 
-    // Called after bytes reached the other side.
-    std::function<void()> delivered;
+    // Called after bytes reached the other side, with how many.
+    std::function<void(qsizetype)> delivered;
 
     void push(const QByteArray& data) { queue(data, false); }
     // The end of the stream: the other side is closed once everything before it was written.
@@ -227,7 +228,7 @@ class Pipe : public QObject {
         if (to_->state() == QAbstractSocket::ConnectedState && !chunk.data.isEmpty()) {
             to_->write(chunk.data);
             if (delivered)
-                delivered();
+                delivered(chunk.data.size());
         }
     }
 
@@ -319,7 +320,10 @@ class Relay : public QObject {
         client_->setParent(this);
         ++counts_->roundTrips;
         toServer_.hold(true);
-        toClient_.delivered = [this] { serverSpoke_ = true; };
+        toClient_.delivered = [this](qsizetype bytes) {
+            serverSpoke_ = true;
+            counts_->bytesToClient += bytes;
+        };
         QObject::connect(client_, &QTcpSocket::readyRead, this, [this] { fromClient(); });
         QObject::connect(upstream_, &QTcpSocket::readyRead, this,
                          [this] { toClient_.push(upstream_->readAll()); });
@@ -475,6 +479,10 @@ QString StandInServer::host() const {
 
 int StandInServer::connections() const {
     return counts_->connections;
+}
+
+qint64 StandInServer::bytesToClient() const {
+    return counts_->bytesToClient;
 }
 
 int StandInServer::roundTrips() const {

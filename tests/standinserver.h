@@ -62,6 +62,8 @@ class StandInServer {
     // counted as one and then every flight of the client after the server's bytes reached it.
     int roundTrips() const;
     void resetRoundTrips();
+    // For the relaying stand-ins: the server's bytes passed on to clients so far.
+    qint64 bytesToClient() const;
 
   private:
     StandInServer();
