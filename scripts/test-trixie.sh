@@ -61,65 +61,66 @@ step() {
   timing "$name" "$started"
 }
 
-[ "$(id -u)" = 0 ] || fail "needs root (mmdebstrap, chroot and its mounts)"
-command -v unshare >/dev/null || fail "unshare (util-linux) is missing"
-if ! command -v mmdebstrap >/dev/null; then
-  log "installing mmdebstrap"
-  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap; } >&2 ||
-    fail "could not install mmdebstrap"
-fi
-
-# The package built on Debian 12.
-deb=${KV_TRIXIE_DEB:-}
-if [ -z "$deb" ]; then
-  started=$(date +%s)
-  if [ ! -f "$here/build/build.ninja" ]; then
-    log "no dev build in $here/build: building it for the Debian 12 package"
-    (cd "$here" && cmake --preset dev >/dev/null && cmake --build --preset dev) >"$logs/debian12-build.log" 2>&1 ||
-      { tail -n 40 "$logs/debian12-build.log" >&2; fail "the Debian 12 build (see $logs/debian12-build.log)"; }
+# The whole file is read before any of it runs: the clone may change while the leg runs.
+main() {
+  [ "$(id -u)" = 0 ] || fail "needs root (mmdebstrap, chroot and its mounts)"
+  command -v unshare >/dev/null || fail "unshare (util-linux) is missing"
+  if ! command -v mmdebstrap >/dev/null; then
+    log "installing mmdebstrap"
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap; } >&2 ||
+      fail "could not install mmdebstrap"
   fi
-  rm -f "$here"/build/kvgames_*.deb
-  (cd "$here/build" && cpack -G DEB) >"$logs/debian12-cpack.log" 2>&1 ||
-    { cat "$logs/debian12-cpack.log" >&2; fail "cpack could not make the Debian 12 package"; }
-  deb=$(ls "$here"/build/kvgames_*.deb)
-  timing "Debian 12 package" "$started"
-fi
-[ -f "$deb" ] || fail "no Debian 12 package at '$deb'"
 
-# The chroot, made once.
-if [ ! -f "$root/.kvgames-made" ]; then
-  started=$(date +%s)
-  log "making the Debian 13 chroot in $root"
-  mkdir -p "$cache_root"
-  rm -rf "$root"
-  mmdebstrap --variant=apt --include=ca-certificates,locales trixie "$root" \
-    "deb $mirror trixie main" "deb $mirror trixie-updates main" \
-    "deb http://deb.debian.org/debian-security trixie-security main" >"$logs/mmdebstrap.log" 2>&1 ||
-    { tail -n 40 "$logs/mmdebstrap.log" >&2; fail "mmdebstrap could not make the chroot (see $logs/mmdebstrap.log)"; }
-  touch "$root/.kvgames-made"
-  timing "chroot" "$started"
-fi
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The chroot, made once.
+  if [ ! -f "$root/.kvgames-made" ]; then
+    started=$(date +%s)
+    log "making the Debian 13 chroot in $root"
+    mkdir -p "$cache_root"
+    rm -rf "$root"
+    mmdebstrap --variant=apt --include=ca-certificates,locales trixie "$root" \
+      "deb $mirror trixie main" "deb $mirror trixie-updates main" \
+      "deb http://deb.debian.org/debian-security trixie-security main" >"$logs/mmdebstrap.log" 2>&1 ||
+      { tail -n 40 "$logs/mmdebstrap.log" >&2; fail "mmdebstrap could not make the chroot (see $logs/mmdebstrap.log)"; }
+    touch "$root/.kvgames-made"
+    timing "chroot" "$started"
+  fi
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-# A fresh copy of the clone (its tracked files and new ones, as they are now), and the Debian 12
-# package beside it.
-rm -rf "$root/kv"
-mkdir -p "$root/kv/src" "$root/kv/debian12"
-git -C "$here" ls-files -z -co --exclude-standard |
-  tar -C "$here" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$root/kv/src" -xf - ||
-  fail "could not copy the clone into the chroot"
-cp "$deb" "$root/kv/debian12/"
-deb12=/kv/debian12/$(basename "$deb")
+  # A fresh copy of the clone: its tracked files and new ones, as they are now.
+  rm -rf "$root/kv"
+  mkdir -p "$root/kv/src" "$root/kv/debian12"
+  git -C "$here" ls-files -z -co --exclude-standard |
+    tar -C "$here" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$root/kv/src" -xf - ||
+    fail "could not copy the clone into the chroot"
+  step packages /kv/src/scripts/setup.sh build app package
+  # shellcheck disable=SC2016 # dpkg-query's own field syntax
+  inside dpkg-query -W -f='${Version}\n' libqt6core6t64 gcc cmake mariadb-server libmariadb3 >&2 || true
+  step build bash -c 'cd /kv/src && cmake --preset dev && nice cmake --build --preset dev'
+  # Each test's own output is in the log; ctest names the failed ones at its end.
+  step tests bash -c 'cd /kv/src && ctest --preset dev -L "^(core|gui|server)$"'
+  step whole-session bash -c 'cd /kv/src && ctest --preset app -R "^app_whole_session$"'
+  step package-built-here bash -c '
+    cd /kv/src/build && cpack -G DEB >cpack.log
+    lintian --tag-display-limit 0 --fail-on error,warning kvgames_*.deb'
+  # The package built on Debian 12.
+  deb=${KV_TRIXIE_DEB:-}
+  if [ -z "$deb" ]; then
+    started=$(date +%s)
+    # The dev build (scripts/test.sh has made it already), brought up to date.
+    (cd "$here" && { [ -f build/build.ninja ] || cmake --preset dev; } && nice cmake --build --preset dev) \
+      >"$logs/debian12-build.log" 2>&1 ||
+      { tail -n 40 "$logs/debian12-build.log" >&2; fail "the Debian 12 build (see $logs/debian12-build.log)"; }
+    rm -f "$here"/build/kvgames_*.deb
+    (cd "$here/build" && cpack -G DEB) >"$logs/debian12-cpack.log" 2>&1 ||
+      { cat "$logs/debian12-cpack.log" >&2; fail "cpack could not make the Debian 12 package"; }
+    deb=$(ls "$here"/build/kvgames_*.deb)
+    timing "Debian 12 package" "$started"
+  fi
+  [ -f "$deb" ] || fail "no Debian 12 package at '$deb'"
 
-step packages /kv/src/scripts/setup.sh build app package
-# shellcheck disable=SC2016 # dpkg-query's own field syntax
-inside dpkg-query -W -f='${Version}\n' libqt6core6t64 gcc cmake mariadb-server libmariadb3 >&2 || true
-step build bash -c 'cd /kv/src && cmake --preset dev && nice cmake --build --preset dev'
-# Each test's own output is in the log; ctest names the failed ones at its end.
-step tests bash -c 'cd /kv/src && ctest --preset dev -L "^(core|gui|server)$"'
-step whole-session bash -c 'cd /kv/src && ctest --preset app -R "^app_whole_session$"'
-step package-built-here bash -c '
-  cd /kv/src/build && cpack -G DEB >cpack.log
-  lintian --tag-display-limit 0 --fail-on error,warning kvgames_*.deb'
-step package-from-debian12 bash -c "cd /kv/src && KV_PACKAGE_DEB=$deb12 ctest --preset machine -R '^package_install$'"
-log "passed"
+  cp "$deb" "$root/kv/debian12/"
+  deb12=/kv/debian12/$(basename "$deb")
+  step package-from-debian12 bash -c "cd /kv/src && KV_PACKAGE_DEB=$deb12 ctest --preset machine -R '^package_install$'"
+  log "passed"
+}
+main "$@"
