@@ -95,7 +95,8 @@ main() {
   step packages /kv/src/scripts/setup.sh build app package
   # shellcheck disable=SC2016 # dpkg-query's own field syntax
   inside dpkg-query -W -f='${Version}\n' libqt6core6t64 gcc cmake mariadb-server libmariadb3 >&2 || true
-  step build bash -c 'cd /kv/src && cmake --preset dev && nice cmake --build --preset dev'
+  # The benchmarks, which this leg does not run, are left out.
+  step build bash -c 'cd /kv/src && cmake --preset dev -DKV_BUILD_BENCHMARKS=OFF && nice cmake --build --preset dev'
   # Each test's own output is in the log; ctest names the failed ones at its end.
   step tests bash -c 'cd /kv/src && ctest --preset dev -L "^(core|gui|server)$"'
   step whole-session bash -c 'cd /kv/src && ctest --preset app -R "^app_whole_session$"'
@@ -123,4 +124,4 @@ main() {
   step package-from-debian12 bash -c "cd /kv/src && KV_PACKAGE_DEB=$deb12 ctest --preset machine -R '^package_install$'"
   log "passed"
 }
-main "$@"
+main "$@"; exit
