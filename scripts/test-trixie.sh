@@ -84,7 +84,8 @@ main() {
     touch "$root/.kvgames-made"
     timing "chroot" "$started"
   fi
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The machine's names and resolver: MariaDB's set-up looks up the host's own name.
+  cp /etc/resolv.conf /etc/hosts "$root/etc/"
 
   # A fresh copy of the clone: its tracked files and new ones, as they are now.
   rm -rf "$root/kv"
