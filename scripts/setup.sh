@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, what a purpose needs: building and running the client, the
-# tests, the Windows build, the desktops the tests start. Debian 12 and 13 alike.
+# Installs, from Debian's packages, what a purpose needs, on Debian 12 and 13 alike.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The purposes: building and running the client, the tests, the Windows build, the desktops the
+# tests start.
 #   setup.sh [PURPOSE...]   (default: test)
 #     run       build the client and run it (scripts/run.sh), with or without a display
 #     build     build everything, the test programs and benchmarks, and run the core, gui and
@@ -12,7 +14,6 @@
 #     desktops  the desktops of the whole-program tests: GNOME Shell, KDE Plasma
 #     windows   the Windows build and its tests under Wine
 #     test      all of the above: what scripts/test.sh needs
-# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 
 # Names that differ between Debian's releases.

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# The Debian 13 ("trixie") leg of the test command. In a trixie chroot made with mmdebstrap from
-# Debian's archive (made once and cached outside the clone), it installs the build and test
-# packages through scripts/setup.sh, builds a copy of the clone with the dev preset, runs the
-# core, gui and server tests and one whole-program session, builds the .deb there and checks it
-# with lintian. Release packages are built on Debian 12, so the package test here installs the
+# The Debian 13 ("trixie") leg of the test command, in a chroot.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# In a trixie chroot made with mmdebstrap from Debian's archive (made once and cached outside
+# the clone), it installs the build and test packages through scripts/setup.sh, builds a copy
+# of the clone with the dev preset, runs the core, gui and server tests and one whole-program
+# session, builds the .deb there and checks it with lintian. Release packages are built on Debian 12, so the package test here installs the
 # one built on this machine (Debian 12) and starts it.
 #   KV_TRIXIE_CACHE  cache root (default /var/cache/kvgames-trixie)
 #   KV_TRIXIE_DEB    the Debian 12 package to install (default: made with cpack in build/, the
 #                    dev build, which is built first when missing)
 # Needs root: mmdebstrap, chroot and the chroot's mounts, which live in a mount namespace of
 # their own and go with it; every process started inside ends with the leg.
-# SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache_root=${KV_TRIXIE_CACHE:-/var/cache/kvgames-trixie}
