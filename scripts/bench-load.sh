@@ -6,7 +6,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" build cluster
 build=${KV_BUILD_DIR:-$here/build-bench}
 (cd "$here" && cmake --preset bench -B "$build" >/dev/null)
 cmake --build "$build" --target bench_load

@@ -5,7 +5,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" run
 
 build=$here/build-run
 (cd "$here" && cmake --preset release >/dev/null && cmake --build --preset release)

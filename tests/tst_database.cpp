@@ -372,9 +372,15 @@ class TestDatabase : public QObject {
     // TLS whenever the server offers it, a server that requires it reached, and no failure where
     // a plain connection works; the client's own connection says whether it is encrypted.
     void encryptedWhenTheServerOffersIt_data() {
-        QTest::addColumn<QStringList>("options"); // "certificate" stands for the key pair's two
+        // "certificate" stands for the key pair's two options; with "as offered", "encrypted"
+        // follows what the server says it offers (have_ssl).
+        QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("encrypted");
-        QTest::newRow("no certificate") << QStringList() << false;
+        // A server that never offers TLS. Given no certificate, MariaDB 11.x makes one of its
+        // own and offers TLS with it; only --skip-ssl keeps a server from offering it.
+        QTest::newRow("TLS switched off") << QStringList({"--skip-ssl"}) << false;
+        // A server as installed: encrypted exactly when it offers TLS (11.x does, 10.x not).
+        QTest::newRow("the server's defaults") << QStringList({"as offered"}) << true;
         QTest::newRow("certificate") << QStringList({"certificate"}) << true;
         QTest::newRow("require_secure_transport")
             << QStringList({"certificate", "--require-secure-transport=ON"}) << true;
@@ -392,6 +398,8 @@ class TestDatabase : public QObject {
         QTemporaryDir keys;
         QStringList serverOptions;
         for (const QString& option : options) {
+            if (option == u"as offered")
+                continue;
             if (option != u"certificate") {
                 serverOptions << option;
                 continue;
@@ -419,6 +427,8 @@ class TestDatabase : public QObject {
         } catch (const DatabaseError& e) {
             QFAIL(qPrintable(e.text()));
         }
+        if (options.contains(QStringLiteral("as offered")))
+            encrypted = root.value("SELECT @@have_ssl") == "YES";
         QCOMPARE(!connection.cipher().isEmpty(), encrypted);
         // The server's view of this very session agrees.
         query.setSql("SHOW SESSION STATUS LIKE 'Ssl_cipher'");

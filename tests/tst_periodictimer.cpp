@@ -50,33 +50,57 @@ class TestPeriodicTimer : public QObject {
         QCOMPARE(ticks.count(), 0);
     }
 
-    // Confirming settings with an unchanged period must not postpone the next tick.
+    // Confirming settings with an unchanged period must not postpone the next tick: it comes
+    // before a countdown started again at the confirmation could end. Only a tick held up for
+    // longer than the wait before the confirmation (1.5 s) could make this fail.
     void sameIntervalKeepsTheCountdown() {
+        constexpr int period = 3000;
         PeriodicTimer timer;
-        QSignalSpy ticks(&timer, &PeriodicTimer::timeout);
         QElapsedTimer clock;
-        timer.setInterval(1000);
+        qint64 tickedAt = -1;
+        connect(&timer, &PeriodicTimer::timeout, this, [&] {
+            if (tickedAt < 0)
+                tickedAt = clock.elapsed();
+        });
+        timer.setInterval(period);
         timer.setEnabled(true);
         clock.start();
-        QTest::qWait(700);
-        timer.setInterval(1000);
+        QTest::qWait(period / 2);
+        const qint64 confirmedAt = clock.elapsed();
+        timer.setInterval(period);
         timer.setEnabled(true);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 1, 3000);
-        // Kept: about 1000 ms from the start; started again it would be about 1700.
-        QVERIFY2(clock.elapsed() < 1500, "the countdown started again");
+        QTRY_VERIFY_WITH_TIMEOUT(tickedAt >= 0, 4 * period);
+        QVERIFY2(tickedAt < confirmedAt + period,
+                 qPrintable(QStringLiteral("confirmed at %1 ms, first tick at %2 ms: the countdown "
+                                           "started again")
+                                .arg(confirmedAt)
+                                .arg(tickedAt)));
     }
 
+    // A new period starts a new countdown: no tick before the new period has passed since the
+    // change. Delays only make a tick later, so a loaded machine cannot fail this; the old
+    // countdown would have ended about 2.8 s after the change.
     void changedIntervalStartsAfresh() {
         PeriodicTimer timer;
-        QSignalSpy ticks(&timer, &PeriodicTimer::timeout);
         QElapsedTimer clock;
-        timer.setInterval(300);
+        qint64 tickedAt = -1;
+        connect(&timer, &PeriodicTimer::timeout, this, [&] {
+            if (tickedAt < 0)
+                tickedAt = clock.elapsed();
+        });
+        timer.setInterval(3000);
         timer.setEnabled(true);
-        QTest::qWait(200);
         clock.start();
-        timer.setInterval(301);
-        QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 1, 2000);
-        QVERIFY2(clock.elapsed() >= 290, "the old countdown went on");
+        QTest::qWait(200);
+        const qint64 changedAt = clock.elapsed();
+        QVERIFY2(tickedAt < 0, "the wait before the change outlasted the whole first period");
+        timer.setInterval(3001);
+        QTRY_VERIFY_WITH_TIMEOUT(tickedAt >= 0, 10000);
+        QVERIFY2(tickedAt - changedAt >= 3000,
+                 qPrintable(QStringLiteral("changed at %1 ms, ticked at %2 ms: the old countdown "
+                                           "went on")
+                                .arg(changedAt)
+                                .arg(tickedAt)));
     }
 };
 

@@ -83,7 +83,14 @@ void TForm3::connectControls() {
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     if (watched != ui->ListView1->viewport())
         return QWidget::eventFilter(watched, event);
-    // The view itself clears the selection when the press was beside every item.
+    // A press beside every item leaves no game selected. Qt 6.4's view clears the selection
+    // itself there; Qt 6.8's keeps it.
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<const QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton &&
+            !ui->ListView1->indexAt(press->position().toPoint()).isValid())
+            ui->ListView1->clearSelection();
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton)
         ListView1Click();

@@ -40,6 +40,17 @@ fail() {
   exit 1
 }
 
+# Under `set -e` any command that fails ends the test: it says which, where, and with what
+# status, so that no test ends without its reason (a `read` at the end of its input, a lookup
+# that found nothing). A subshell that fails leaves the saying to the test's own shell.
+set -E
+trap 'unexpected_failure $? "$BASH_COMMAND" "${BASH_SOURCE[0]}:$LINENO"' ERR
+unexpected_failure() {
+  [ "$BASHPID" = "$$" ] || exit "$1"
+  trap - ERR
+  fail "$3: '$2' failed (status $1)"
+}
+
 # wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, or fails the test.
 wait_for() {
   local seconds=$1 what=$2 deadline

@@ -95,6 +95,16 @@ plasma_popups() {
     xwininfo -id "$id" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {exit !(w > 250 && w < 600 && h < 200)}' &&
       echo "$id"
   done
+  return 0
+}
+# The first popup's place and size, "x y w h", read in one go; fails when none is on the screen.
+plasma_popup_geometry() {
+  local id
+  id=$(plasma_popups | head -1)
+  [ -n "$id" ] || return 1
+  xwininfo -id "$id" 2>/dev/null | awk '
+    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {if (h == "") exit 1; print x, y, w, h}'
 }
 visible_panel() { xdotool search --onlyvisible --class '^plasmashell$' | grep -q .; }
 
@@ -173,11 +183,23 @@ activate_notification() {
         -m org.kvgames.ShellProbe.Activate 'Игры KV' | grep -q true ||
         fail "no notification to activate" ;;
     plasma)
-      local x y w h
-      read -r x y w h < <(xwininfo -id "$(plasma_popups | head -1)" | awk '
-        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
-      xdotool mousemove --sync $((x + w / 3)) $((y + h / 2)) click 1 ;;
+      # A popup closes after the notification's three seconds, which a loaded machine can
+      # spend between seeing it and clicking it. Each try clicks the popup on the screen at
+      # once, then gives the window three seconds to come back; while the window is hidden,
+      # each tick's notification replaces the last and pops up again.
+      local geometry x y w h deadline=$((SECONDS + 30))
+      while ((SECONDS < deadline)); do
+        if geometry=$(plasma_popup_geometry); then
+          read -r x y w h <<<"$geometry"
+          xdotool mousemove --sync $((x + w / 3)) $((y + h / 2)) click 1
+          for _ in $(seq 1 15); do
+            if shown_again >/dev/null 2>&1; then return 0; fi
+            sleep 0.2
+          done
+        fi
+        sleep 0.2
+      done
+      fail "no notification popup was clicked in 30 s while it was on the screen" ;;
   esac
 }
 

@@ -2,6 +2,8 @@
 # Builds the Debian package, checks it, installs it on this machine, starts the installed
 # program under Xvfb against the test server and sees its main window; removes it again.
 #   test_package.sh BUILD_DIR OUTPUT_DIR   (KV_TESTDB_DIR names the running test server)
+# KV_PACKAGE_DEB names a package built elsewhere to test instead: on Debian 13, the one built on
+# Debian 12, where release packages are built (scripts/test-trixie.sh).
 # SPDX-License-Identifier: GPL-3.0-or-later
 set -euo pipefail
 if [ "${KV_MACHINE_TESTS:-}" != 1 ]; then
@@ -12,8 +14,14 @@ build=$1
 out=$2
 mkdir -p "$out"
 
-(cd "$build" && cpack -G DEB >"$out/cpack.log")
-deb=$(ls "$build"/kvgames_*.deb)
+if [ -n "${KV_PACKAGE_DEB:-}" ]; then
+  deb=$KV_PACKAGE_DEB
+  [ -f "$deb" ] || { echo "no package at $deb"; exit 1; }
+else
+  (cd "$build" && cpack -G DEB >"$out/cpack.log") || { cat "$out/cpack.log"; echo "cpack failed"; exit 1; }
+  deb=$(ls "$build"/kvgames_*.deb)
+fi
+echo "testing $deb"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
