@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the toolchain for the Windows build, once per machine: MinGW-w64, Wine and NSIS from
-# Debian's packages; Qt, MariaDB Connector/C and QCoro for Windows built from Debian's own
-# source packages of the versions the host uses. The result is cached outside the clone, under a key
+# Debian's packages; Qt and MariaDB Connector/C for Windows built from Debian's own source
+# packages of the versions the host uses, and the host's QCoro headers. The result is cached outside the clone, under a key
 # made of those versions; a second run finds it and does nothing.
-# Prints the toolchain's folder (holding qt/ and mariadb/) on stdout; progress goes to stderr.
+# Prints the toolchain's folder (holding qt/, mariadb/ and qcoro/) on stdout; progress goes to stderr.
 #   KV_WIN_CACHE  cache root (default /var/cache/kvgames-win)
 #   KV_WIN_JOBS   parallel compile jobs (default 2)
 # SPDX-License-Identifier: GPL-3.0-or-later
@@ -116,22 +116,12 @@ build_qt() {
   touch "$prefix/qt/.complete"
 }
 
-# QCoro's core, linked statically: the coroutine tasks the windows await their operations with.
-# Nothing of Qt Network, D-Bus, QML or Quick, which the client does not use.
-build_qcoro() {
-  local src=$1 build=$work/build-qcoro
-  rm -rf "$build"
-  cmake -S "$src" -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_PREFIX_PATH="$prefix/qt" -DCMAKE_FIND_ROOT_PATH="$prefix/qt" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix/qcoro" -DUSE_QT_VERSION=6 \
-    -DBUILD_SHARED_LIBS=OFF \
-    -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_WITH_QTDBUS=OFF \
-    -DQCORO_WITH_QTNETWORK=OFF -DQCORO_WITH_QML=OFF -DQCORO_WITH_QTQUICK=OFF \
-    -DQCORO_WITH_QTWEBSOCKETS=OFF >&2
-  nice -n 10 cmake --build "$build" -j"$jobs" >&2
-  cmake --install "$build" >&2
+# QCoro's coroutine tasks, which the windows await their operations with, are headers alone:
+# the host's own, of Debian's package, serve the Windows build as they are.
+copy_qcoro() {
+  rm -rf "$prefix/qcoro"
+  mkdir -p "$prefix/qcoro/include"
+  cp -a /usr/include/qcoro6 "$prefix/qcoro/include/"
   touch "$prefix/qcoro/.complete"
 }
 
@@ -163,10 +153,9 @@ if ! complete; then
   # Both sources first, so that a failing download shows before the long compile.
   qt_src=$(fetch_source qt6-base "$qt_version" "$work/src")
   mariadb_src=$(fetch_source mariadb "$mariadb_version" "$work/src")
-  qcoro_src=$(fetch_source qcoro "$(source_version qcoro-qt6-dev)" "$work/src")
   [ -f "$prefix/qt/.complete" ] || timed "qt" build_qt "$qt_src"
   [ -f "$prefix/mariadb/.complete" ] || timed "connector" build_connector "$mariadb_src"
-  [ -f "$prefix/qcoro/.complete" ] || timed "qcoro" build_qcoro "$qcoro_src"
+  [ -f "$prefix/qcoro/.complete" ] || copy_qcoro
   rm -rf "$work"
 fi
 echo "$prefix"
