@@ -57,19 +57,6 @@ template <class Record> class RecordListModel : public QAbstractListModel {
             }
     }
 
-    // One item per record.
-    void appendRecords(std::vector<Record>&& records) {
-        if (records.empty())
-            return;
-        const int first = rowCount();
-        beginInsertRows({}, first, first + static_cast<int>(records.size()) - 1);
-        if (records_.empty())
-            records_ = std::move(records);
-        else
-            std::move(records.begin(), records.end(), std::back_inserter(records_));
-        endInsertRows();
-    }
-
     // The record of a valid index, or nullptr.
     const Record* record(const QModelIndex& index) const {
         return isItem(index) ? &records_[static_cast<std::size_t>(index.row())] : nullptr;
