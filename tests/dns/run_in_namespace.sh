@@ -22,7 +22,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-ip netns add "$space" || { echo "FAILED: cannot make a network namespace"; exit 1; }
+# Where namespaces cannot be entered (a chroot whose root is no mount point, a container without
+# the rights), the test is skipped as well.
+if ! ip netns add "$space" 2>"$work/netns.log" || ! ip netns exec "$space" true 2>>"$work/netns.log"; then
+  echo "skipped: no network namespace here: $(tr '\n' ' ' <"$work/netns.log")"
+  exit "$skipped"
+fi
 ip netns exec "$space" ip link set lo up
 # `ip netns exec` puts this file in the place of /etc/resolv.conf inside the namespace. One try
 # of three seconds at each name: a dead name server fails the lookup within seconds.
