@@ -4,6 +4,8 @@
 
 #include "core/apperror.h"
 
+#include <QThread>
+
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -29,46 +31,51 @@ constexpr int SliceMs = 50;
 // bytes, in one statement).
 constexpr const char* TransparentCharset = "latin1";
 
-thread_local ConnectionWaits* currentWaits = nullptr;
-
 bool validSocket(my_socket socket) {
     return socket != static_cast<my_socket>(MARIADB_INVALID_SOCKET);
 }
 
-// Whether the socket became ready within `timeoutMs`: 1 ready, 0 not yet, -1 failed.
-int pollSocket(qintptr socket, bool forReading, int timeoutMs) {
+// Whether the socket became ready for one of `events` (MYSQL_WAIT_ flags) within `timeoutMs`:
+// those that happened, 0 when none did.
+int pollSocket(my_socket socket, int events, int timeoutMs) {
 #ifdef _WIN32
-    const auto handle = static_cast<SOCKET>(socket);
-    fd_set ready;
+    fd_set readable;
+    fd_set writable;
     fd_set failed;
-    FD_ZERO(&ready);
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
     FD_ZERO(&failed);
-    FD_SET(handle, &ready);
-    FD_SET(handle, &failed);
+    if (events & MYSQL_WAIT_READ)
+        FD_SET(socket, &readable);
+    if (events & MYSQL_WAIT_WRITE)
+        FD_SET(socket, &writable);
+    FD_SET(socket, &failed);
     timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    const int rc =
-        select(0, forReading ? &ready : nullptr, forReading ? nullptr : &ready, &failed, &tv);
-    if (rc == SOCKET_ERROR || FD_ISSET(handle, &failed))
-        return -1;
-    return rc > 0 ? 1 : 0;
+    if (select(0, &readable, &writable, &failed, &tv) == SOCKET_ERROR)
+        return MYSQL_WAIT_EXCEPT;
+    return (FD_ISSET(socket, &readable) ? MYSQL_WAIT_READ : 0) |
+           (FD_ISSET(socket, &writable) ? MYSQL_WAIT_WRITE : 0) |
+           (FD_ISSET(socket, &failed) ? MYSQL_WAIT_EXCEPT : 0);
 #else
-    pollfd watched{static_cast<int>(socket), static_cast<short>(forReading ? POLLIN : POLLOUT), 0};
+    pollfd watched{socket,
+                   static_cast<short>((events & MYSQL_WAIT_READ ? POLLIN : 0) |
+                                      (events & MYSQL_WAIT_WRITE ? POLLOUT : 0) |
+                                      (events & MYSQL_WAIT_EXCEPT ? POLLPRI : 0)),
+                   0};
     int rc = 0;
     do {
         rc = ::poll(&watched, 1, timeoutMs);
     } while (rc < 0 && errno == EINTR);
     if (rc < 0)
-        return -1;
-    return rc > 0 ? 1 : 0;
+        return MYSQL_WAIT_EXCEPT;
+    if (rc == 0)
+        return 0;
+    // A socket that failed or was closed is ready: the connector's next step finds out how.
+    const bool broken = (watched.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    return (watched.revents & POLLIN || broken ? events & MYSQL_WAIT_READ : 0) |
+           (watched.revents & POLLOUT || broken ? events & MYSQL_WAIT_WRITE : 0) |
+           (watched.revents & POLLPRI ? events & MYSQL_WAIT_EXCEPT : 0);
 #endif
-}
-
-// The connector calls this wherever it waits for the server (MARIADB_OPT_IO_WAIT).
-int connectorWait(my_socket socket, my_bool forReading, int timeoutMs) {
-    if (currentWaits != nullptr)
-        return currentWaits->wait(static_cast<qintptr>(socket), forReading != 0, timeoutMs);
-    // A connector call outside an operation (closing a handle, say): a plain wait.
-    return std::max(pollSocket(static_cast<qintptr>(socket), forReading != 0, timeoutMs), 0);
 }
 
 quint64 bytesMoved(MYSQL* handle) {
@@ -106,29 +113,38 @@ void ConnectionWaits::begin(st_mysql* handle) {
     failure_ = WaitFailure::None;
 }
 
-int ConnectionWaits::wait(qintptr socket, bool forReading, int timeoutMs) {
+int ConnectionWaits::waitFor(int status) {
+    const int timeoutMs =
+        status & MYSQL_WAIT_TIMEOUT ? static_cast<int>(mysql_get_timeout_value_ms(handle_)) : -1;
+    const my_socket socket = mysql_get_socket(handle_);
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (control_ != nullptr && control_->abandoned()) {
+        if (control_ != nullptr && control_->abandoned())
             failure_ = WaitFailure::Abandoned;
-            return 0;
-        }
-        if (stalled()) {
+        else if (stalled())
             failure_ = WaitFailure::TooLittleProgress;
-            return 0;
+        if (failure_ != WaitFailure::None) {
+            // Whatever the connector still sends or reads on it fails at once.
+            ShutDownSocket(handle_);
+            return MYSQL_WAIT_TIMEOUT;
         }
         int slice = SliceMs;
         if (timeoutMs >= 0) {
             const qint64 left = timeoutMs - waited.elapsed();
             if (left <= 0)
-                return 0; // the connector's own time-out
+                return MYSQL_WAIT_TIMEOUT; // the connector's own time-out
             slice = static_cast<int>(std::min<qint64>(left, slice));
         }
-        const int ready = pollSocket(socket, forReading, slice);
-        if (ready != 0) {
-            learnAddress(socket);
-            return ready > 0 ? 1 : 0;
+        // Before the connection has a socket (looking up the name) only the time-out counts.
+        if (!validSocket(socket)) {
+            QThread::msleep(static_cast<unsigned long>(slice));
+            continue;
+        }
+        const int happened = pollSocket(socket, status & ~MYSQL_WAIT_TIMEOUT, slice);
+        if (happened != 0) {
+            learnAddress(static_cast<qintptr>(socket));
+            return happened;
         }
     }
 }
@@ -173,14 +189,6 @@ void ConnectionWaits::throwFailure(st_mysql* handle) const {
     throw DatabaseError(QString::fromUtf8(mysql_error(handle)));
 }
 
-WaitingThrough::WaitingThrough(ConnectionWaits& waits) noexcept : previous_(currentWaits) {
-    currentWaits = &waits;
-}
-
-WaitingThrough::~WaitingThrough() {
-    currentWaits = previous_;
-}
-
 void ShutDownSocket(st_mysql* handle) noexcept {
     const my_socket socket = mysql_get_socket(handle);
     if (!validSocket(socket))
@@ -200,7 +208,7 @@ st_mysql* ConnectOnce(const TDbParams& params, const QByteArray& address, bool t
         throw DatabaseError(QStringLiteral("Out of memory"));
     mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, TransparentCharset);
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &params.connectTimeoutSeconds);
-    mysql_optionsv(handle, MARIADB_OPT_IO_WAIT, connectorWait);
+    mysql_optionsv(handle, MYSQL_OPT_NONBLOCK, 0);
     requestTls(handle, tls, verify);
     if (params.port != 0) {
         // "localhost" would otherwise mean the local socket and ignore the port.
@@ -210,17 +218,20 @@ st_mysql* ConnectOnce(const TDbParams& params, const QByteArray& address, bool t
     const QByteArray& server = address.isEmpty() ? params.host : address;
     const char* host = server.isEmpty() ? nullptr : server.constData();
     waits.begin(handle);
-    const WaitingThrough through(waits);
-    MYSQL* connected =
-        mysql_real_connect(handle, host, params.user.constData(), params.password.constData(),
-                           params.database.constData(), params.port, nullptr, 0);
-    if (connected != nullptr)
-        return handle;
+    MYSQL* connected = nullptr;
+    waits.drive(
+        [&] {
+            return mysql_real_connect_start(&connected, handle, host, params.user.constData(),
+                                            params.password.constData(),
+                                            params.database.constData(), params.port, nullptr, 0);
+        },
+        [&](int ready) { return mysql_real_connect_cont(&connected, handle, ready); });
     if (waits.failure() != WaitFailure::None) {
-        ShutDownSocket(handle);
         mysql_close(handle);
         waits.throwFailure(nullptr);
     }
+    if (connected != nullptr)
+        return handle;
     failure = {mysql_errno(handle), QString::fromUtf8(mysql_error(handle))};
     mysql_close(handle);
     return nullptr;

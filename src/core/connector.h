@@ -1,4 +1,4 @@
-// The connector's calls, blocking on the calling thread, and its waits for the server: each wait
+// The connector's calls, blocking the calling thread, and its waits for the server: each wait
 // gives way when the operation is abandoned and fails when the connection stops making progress.
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
@@ -23,9 +23,16 @@ class ConnectionWaits {
 
     // A new connection attempt on `handle`: its progress counts from here.
     void begin(st_mysql* handle);
-    // Waits until the socket is ready for reading or writing, `timeoutMs` passes (negative:
-    // none), the operation is abandoned or the connection moves too little. 1: ready, 0: not.
-    int wait(qintptr socket, bool forReading, int timeoutMs);
+    // Runs one of the connector's calls on `handle` without letting it wait by itself: `start`
+    // begins it, and whenever it needs the server, `cont` goes on with it once the socket is
+    // ready or its own time-out has passed. Each wait gives way when the operation is abandoned
+    // and stops when the connection moves too little: the traffic on the connection ends then,
+    // and `failure()` says why; the caller throws (throwFailure) and closes the handle.
+    template <class Start, class Cont> void drive(Start start, Cont cont) {
+        int status = start();
+        while (status != 0 && failure_ == WaitFailure::None)
+            status = cont(waitFor(status));
+    }
 
     WaitFailure failure() const noexcept { return failure_; }
     // The numeric address of the server, once a connection has reached it.
@@ -35,6 +42,9 @@ class ConnectionWaits {
     [[noreturn]] void throwFailure(st_mysql* handle) const;
 
   private:
+    // Waits for what the connector's `status` asks (its MYSQL_WAIT_ flags); what happened, in
+    // the same flags.
+    int waitFor(int status);
     bool stalled();
     void learnAddress(qintptr socket);
 
@@ -45,18 +55,6 @@ class ConnectionWaits {
     quint64 bytesAtProgress_ = 0;
     WaitFailure failure_ = WaitFailure::None;
     QByteArray serverAddress_;
-};
-
-// The connector's waits on this thread go through `waits` while it lasts.
-class [[nodiscard]] WaitingThrough {
-  public:
-    explicit WaitingThrough(ConnectionWaits& waits) noexcept;
-    ~WaitingThrough();
-    WaitingThrough(const WaitingThrough&) = delete;
-    WaitingThrough& operator=(const WaitingThrough&) = delete;
-
-  private:
-    ConnectionWaits* previous_;
 };
 
 struct ConnectFailure {

@@ -64,18 +64,24 @@ void DbConnection::throwError() const {
 }
 
 void DbConnection::runStatement(const QByteArray& sql) {
-    const WaitingThrough through(waits_);
-    if (mysql_real_query(handle_, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
-        if (waits_.failure() != WaitFailure::None)
-            broken_ = true;
+    int failed = 0;
+    waits_.drive(
+        [&] {
+            return mysql_real_query_start(&failed, handle_, sql.constData(),
+                                          static_cast<unsigned long>(sql.size()));
+        },
+        [&](int ready) { return mysql_real_query_cont(&failed, handle_, ready); });
+    if (waits_.failure() != WaitFailure::None)
+        broken_ = true;
+    if (failed != 0 || broken_)
         throwError();
-    }
 }
 
 st_mysql_res* DbConnection::storeResult() {
-    const WaitingThrough through(waits_);
-    MYSQL_RES* result = mysql_store_result(handle_);
-    if (result == nullptr && waits_.failure() != WaitFailure::None) {
+    MYSQL_RES* result = nullptr;
+    waits_.drive([&] { return mysql_store_result_start(&result, handle_); },
+                 [&](int ready) { return mysql_store_result_cont(&result, handle_, ready); });
+    if (waits_.failure() != WaitFailure::None) {
         broken_ = true;
         throwError();
     }
@@ -83,9 +89,10 @@ st_mysql_res* DbConnection::storeResult() {
 }
 
 char** DbConnection::fetchRow(st_mysql_res* result) {
-    const WaitingThrough through(waits_);
-    MYSQL_ROW row = mysql_fetch_row(result);
-    if (row == nullptr && waits_.failure() != WaitFailure::None) {
+    MYSQL_ROW row = nullptr;
+    waits_.drive([&] { return mysql_fetch_row_start(&row, result); },
+                 [&](int ready) { return mysql_fetch_row_cont(&row, result, ready); });
+    if (waits_.failure() != WaitFailure::None) {
         broken_ = true;
         throwError();
     }
