@@ -314,6 +314,14 @@ void TForm1::RestoreFromTray() {
     raise();
     activateWindow();
     WindowShown = true;
+    // A window manager may take the request only once the window is mapped again, which a busy
+    // machine can delay: asked again from the event loop, after the showing.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !isActiveWindow()) {
+            raise();
+            activateWindow();
+        }
+    });
 }
 
 void TForm1::HideItemClick() {

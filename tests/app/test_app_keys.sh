@@ -210,9 +210,10 @@ wait_for 30 "the second copy to end" second_ended
 wait "$second" || fail "the second copy ended with status $?"
 [ ! -e "$work/client/KVGames.cfg" ] || fail "the second copy wrote the settings file"
 wait_for 30 "the main window to come back" visible_window "$main"
-wait_for 30 "the main window to have the focus" focus_is_in_main
-[ "$(xdotool getactivewindow)" = "$(visible_window "$main")" ] ||
-  fail "the main window came back without being the active window"
+# The window manager's word on which window is active: the accessibility bus may tell of the
+# focus later than that on a busy machine.
+main_is_active() { [ "$(xdotool getactivewindow)" = "$(visible_window "$main")" ]; }
+wait_for 30 "the main window to be the active window" main_is_active
 shot 08-back
 
 log "closed with Alt+F4"
