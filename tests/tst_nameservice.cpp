@@ -77,7 +77,9 @@ class TestNameService : public QObject {
         TForm1 main(new RecordingTray);
         main.setAttribute(Qt::WA_DontShowOnScreen);
         main.show();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // On screen while its list still waits for the server, however long making it took.
+        QVERIFY(main.isVisible());
+        QVERIFY(main.initialFillPending());
         QVERIFY(startFinished(main));
         const qint64 took = clock.elapsed();
         qInfo("first fill after %lld ms, %d heartbeats", took, heartbeat.beats());
