@@ -27,6 +27,11 @@ class Heartbeat {
     // How often it fired since the making or the last restart(): an event loop that kept running
     // fired it about once an interval, a blocked one hardly at all.
     int beats() const { return beats_; }
+    // Whether the event loop ran through the last `tookMs`: a tenth of the beats a free loop
+    // gives, far below what even a loaded machine gives, far above what a frozen window gives.
+    bool keptBeating(qint64 tookMs) const {
+        return beats_ >= 0.1 * static_cast<double>(tookMs) / timer_.interval();
+    }
     // The longest gap since the making or the last restart(), the one up to now included.
     double longestMs() {
         beat();

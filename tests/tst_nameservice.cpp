@@ -30,11 +30,6 @@ int questionsFor(const QString& name) {
     return count;
 }
 
-// Whether the event loop ran through `tookMs`: a tenth of the beats a free loop gives.
-bool keptBeating(const Heartbeat& heartbeat, qint64 tookMs) {
-    return heartbeat.beats() >= 0.1 * static_cast<double>(tookMs) / HeartbeatMs;
-}
-
 } // namespace
 
 class TestNameService : public QObject {
@@ -86,7 +81,7 @@ class TestNameService : public QObject {
         QVERIFY2(fixture->boxes.errors().isEmpty(), qPrintable(fixture->boxes.errors().join(u'|')));
         QCOMPARE(captions(main), QStringList({"Quake"}));
         QVERIFY2(took >= 2000, qPrintable(QString::number(took)));
-        QVERIFY2(keptBeating(heartbeat, took), qPrintable(QString::number(heartbeat.beats())));
+        QVERIFY2(heartbeat.keptBeating(took), qPrintable(QString::number(heartbeat.beats())));
         QCOMPARE(questionsFor(QStringLiteral("slow.kv.test")) - before, 1);
     }
 
@@ -109,7 +104,7 @@ class TestNameService : public QObject {
         QVERIFY2(fixture->boxes.errors().first().contains(QStringLiteral("dead.kv.test")),
                  qPrintable(fixture->boxes.errors().first()));
         QVERIFY(fixture->boxes.messages().isEmpty());
-        QVERIFY2(keptBeating(heartbeat, took), qPrintable(QString::number(heartbeat.beats())));
+        QVERIFY2(heartbeat.keptBeating(took), qPrintable(QString::number(heartbeat.beats())));
         QVERIFY(!isEnabled(settings, SettingsUi::Ok));
     }
 };

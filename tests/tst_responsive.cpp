@@ -34,15 +34,8 @@
 
 namespace {
 
-// How often the heartbeat fires, and the share of its beats an operation must leave: an event
-// loop that ran fires it about every interval; a blocked one hardly at all. Far below what even
-// a loaded machine gives, far above what a frozen window gives.
+// How often the heartbeat fires.
 constexpr int HeartbeatMs = 5;
-constexpr double LeastShareOfBeats = 0.1;
-
-bool keptBeating(const Heartbeat& heartbeat, qint64 tookMs) {
-    return heartbeat.beats() >= LeastShareOfBeats * static_cast<double>(tookMs) / HeartbeatMs;
-}
 
 } // namespace
 
@@ -129,7 +122,7 @@ class TestResponsive : public QObject {
               heartbeat.beats(), heartbeat.longestMs());
         QVERIFY2(took >= 4 * 160, qPrintable(QString::number(took)));
         QVERIFY2(
-            keptBeating(heartbeat, took),
+            heartbeat.keptBeating(took),
             qPrintable(QStringLiteral("%1 heartbeats in %2 ms").arg(heartbeat.beats()).arg(took)));
         QVERIFY(boxes->errors().isEmpty());
     }
@@ -162,7 +155,7 @@ class TestResponsive : public QObject {
         QVERIFY(startFinished(main));
         const qint64 took = clock.elapsed();
         QVERIFY2(took >= 2000 && took < 20000, qPrintable(QString::number(took)));
-        QVERIFY2(keptBeating(heartbeat, took), qPrintable(QString::number(heartbeat.beats())));
+        QVERIFY2(heartbeat.keptBeating(took), qPrintable(QString::number(heartbeat.beats())));
         QCOMPARE(boxes->errors().size(), 1);
         QVERIFY2(boxes->errors().first().startsWith(
                      TooLittleProgressText({1000, std::chrono::seconds(2)})),
