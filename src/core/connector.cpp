@@ -26,11 +26,6 @@ namespace {
 // How often a wait looks up from the socket to see whether its operation was abandoned.
 constexpr int SliceMs = 50;
 
-// Bytes go to the server and come back exactly as they are: latin1 maps every byte to itself,
-// so the server converts nothing (the game texts are UTF-8 and the account texts code page
-// bytes, in one statement).
-constexpr const char* TransparentCharset = "latin1";
-
 bool validSocket(my_socket socket) {
     return socket != static_cast<my_socket>(MARIADB_INVALID_SOCKET);
 }

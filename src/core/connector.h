@@ -12,6 +12,11 @@
 
 struct st_mysql;
 
+// Bytes go to the server and come back exactly as they are: latin1 maps every byte to itself,
+// so the server converts nothing (the game texts are UTF-8 and the account texts code page
+// bytes, in one statement).
+inline constexpr const char* TransparentCharset = "latin1";
+
 // What made a wait for the server give up, besides the connector's own time-outs.
 enum class WaitFailure { None, Abandoned, TooLittleProgress };
 

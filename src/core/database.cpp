@@ -11,12 +11,6 @@
 
 #include <utility>
 
-namespace {
-
-constexpr const char* TransparentCharset = "latin1";
-
-} // namespace
-
 DbConnection::~DbConnection() {
     disconnect();
 }

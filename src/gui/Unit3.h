@@ -12,7 +12,6 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace Ui {
