@@ -16,11 +16,28 @@
 
 namespace {
 
+// The frame's widths as the window system last told them. A widget learns them only from its
+// window's moves and resizes, and a window manager may frame a window after the last of those
+// (GNOME's on Xwayland does): the widget then takes its window for unframed, and its pos() and
+// move() are its client area's. The window's own widths are never that late.
 QMargins platformFrameMargins(const QWidget* window) {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+    const QWindow* handle = window->windowHandle();
+    return handle != nullptr ? handle->frameMargins() : QMargins();
+}
+
+// How far the frame's top left is from where the widget takes it to be.
+QPoint unseenFrameOffset(const QWidget* window) {
+    const QMargins frame = platformFrameMargins(window);
+    const QPoint frameTheWidgetKnows = window->geometry().topLeft() - window->pos();
+    return QPoint(frame.left(), frame.top()) - frameTheWidgetKnows;
+}
+
+QPoint frameTopLeft(const QWidget* window) {
+    return window->pos() - unseenFrameOffset(window);
+}
+
+void moveFrameTo(QWidget* window, const QPoint& topLeft) {
+    window->move(topLeft + unseenFrameOffset(window));
 }
 
 FrameMarginsSource& frameMarginsSource() {
@@ -68,7 +85,7 @@ class FramePlacement : public QObject {
             // Window managers differ in where a window hidden and shown again comes back, and
             // GNOME's moves it by its title bar: the place is kept here instead.
             if (shownOnce_)
-                kept_ = window_->frameGeometry().topLeft();
+                kept_ = frameTopLeft(window_);
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -100,9 +117,9 @@ class FramePlacement : public QObject {
             // Not framed yet: the window goes where its client area would be in the frame
             // that windows of its kind got so far.
             const QMargins likely = learntFrames().value(frameKind(window_));
-            window_->move(target(likely) + QPoint(likely.left(), likely.top()));
+            moveFrameTo(window_, target(likely) + QPoint(likely.left(), likely.top()));
         } else {
-            window_->move(target(frame));
+            moveFrameTo(window_, target(frame));
         }
         // The window manager frames and may place the window after this, at its own pace, and
         // window managers differ in which event tells of it: the place is checked a few times.
@@ -122,7 +139,7 @@ class FramePlacement : public QObject {
             return;
         awaitingFrame_ = false;
         learntFrames().insert(frameKind(window_), frame);
-        const QPoint now = window_->frameGeometry().topLeft();
+        const QPoint now = frameTopLeft(window_);
         // Once the window was seen in its place on screen, another place is somebody else's
         // doing (the user's drag, most likely), and it stays there.
         if (placed_ && now != placedAt_) {
@@ -132,7 +149,7 @@ class FramePlacement : public QObject {
         const QPoint wanted = target(frame);
         if (now != wanted) {
             placed_ = false;
-            window_->move(wanted);
+            moveFrameTo(window_, wanted);
         } else if (window_->windowHandle() != nullptr && window_->windowHandle()->isExposed()) {
             placed_ = true;
             placedAt_ = now;

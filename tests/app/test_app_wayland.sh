@@ -5,6 +5,9 @@
 #   gnome        GNOME Shell (--wayland --headless) with its AppIndicator extension
 #   gnome-stock  the same without the extension: no notification area
 #   plasma       KDE Plasma: kwin_wayland --virtual, plasmashell
+#   gnome-xwayland  GNOME Shell as in gnome, the program as an X11 client on its Xwayland (as
+#                it runs where Qt's Wayland plugin is not installed): there the program places
+#                its windows itself, centred, and the minimise box hides into the tray
 # The main window is shown and focused; the settings dialog opens above it as its transient and
 # takes the keyboard; hidden to the tray (or, without one, minimised by the compositor), the
 # count is notified by the desktop, and the tray's activation and the notification's each bring
@@ -31,7 +34,7 @@ main='Игры пользователей KALVIRA.'
 settings='Настройки соединения'
 
 case $desktop in
-  gnome | plasma) tray=yes ;;
+  gnome | plasma | gnome-xwayland) tray=yes ;;
   gnome-stock) tray=no ;;
   *) echo "unknown desktop $desktop" >&2; exit 2 ;;
 esac
@@ -42,6 +45,8 @@ probe() {
     -m "org.kvgames.ShellProbe.$1" "${@:2}"
 }
 
+# The display the shell's Xwayland serves, as it says in its log.
+xwayland_display() { grep -o 'Using public X11 display :[0-9]*' "$out/desktop.log" | tail -1 | grep -o ':[0-9]*$'; }
 start_gnome() {
   # The shell asks the system bus for accounts, sessions and devices: a private one stands in.
   dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/system-bus" &
@@ -55,12 +60,22 @@ start_gnome() {
   cp -r "$here/tests/app/gnome-probe" "$XDG_DATA_HOME/gnome-shell/extensions/kvgames-probe@tests.kvgames"
   gsettings set org.gnome.shell enabled-extensions "[$extensions]"
   gsettings set org.gnome.shell disable-user-extensions false
-  # No Xwayland: the program must come up as a Wayland client or not at all.
-  gnome-shell --wayland --no-x11 --headless --virtual-monitor 1280x800 >"$out/desktop.log" 2>&1 &
+  # No Xwayland, but where it is the program's display: the program must come up as the client
+  # it is meant to be or not at all.
+  local x11=--no-x11
+  [ "$desktop" != gnome-xwayland ] || x11=
+  gnome-shell --wayland $x11 --headless --virtual-monitor 1280x800 >"$out/desktop.log" 2>&1 &
   pids+=($!)
   wait_for 60 "the shell's probe" probe Windows
   wait_for 30 "the shell's Wayland socket" test -S "$XDG_RUNTIME_DIR/wayland-0"
   WAYLAND_DISPLAY=wayland-0
+  if [ "$desktop" = gnome-xwayland ]; then
+    wait_for 30 "the shell's X display" xwayland_display
+    DISPLAY=$(xwayland_display)
+    # The shell keeps the display's key in a file of its own in the runtime folder.
+    XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -1 | grep .)
+    export DISPLAY XAUTHORITY
+  fi
   # The shell opens in its overview, where no window takes the focus; the desktop is one
   # Escape away.
   sleep 1
@@ -178,7 +193,7 @@ windows() {
   case $desktop in
     gnome*) probe Windows | python3 -c '
 import ast, sys
-for line in ast.literal_eval(sys.stdin.read().strip())[0]:
+for line in ast.literal_eval(sys.stdin.read().strip().replace("@as ", ""))[0]:
     print(line)' ;;
     plasma) kwin_windows ;;
   esac
@@ -190,6 +205,12 @@ stack_index() { windows | grep -n "^$1|" | tail -1 | cut -d: -f1 | grep .; }
 gone() { ! window_line "$1" >/dev/null; }
 # The frame's place as "x,y".
 place() { window_line "$1" | cut -d'|' -f2 | cut -d, -f1,2; }
+# Whether the frame's middle is the screen's (1280x800), give or take the odd pixel.
+centred() {
+  local x y w h
+  IFS=, read -r x y w h < <(window_line "$1" | cut -d'|' -f2) || return 1
+  ((x + w / 2 >= 639 && x + w / 2 <= 641 && y + h / 2 >= 399 && y + h / 2 <= 401))
+}
 focused() { window_line "$1" | cut -d'|' -f3 | grep -qx true; }
 shown_focused() { visible "$1" && focused "$1"; }
 # The screen as OUTPUT_DIR/NAME.png.
@@ -325,13 +346,22 @@ stdbuf -oL dbus-monitor --session "type='method_call',interface='org.freedesktop
 pids+=($!)
 wait_for 30 "the bus monitor" test -s "$out/notifications.log"
 
-log "the program as a Wayland client: shown and focused"
-(cd "$work/client" && QT_QPA_PLATFORM=wayland exec "$program") >"$out/kvgames.log" 2>&1 &
+if [ "$desktop" = gnome-xwayland ]; then
+  log "the program as an X11 client on $DISPLAY: shown and focused"
+  (cd "$work/client" && QT_QPA_PLATFORM=xcb exec "$program") >"$out/kvgames.log" 2>&1 &
+else
+  log "the program as a Wayland client: shown and focused"
+  (cd "$work/client" && QT_QPA_PLATFORM=wayland exec "$program") >"$out/kvgames.log" 2>&1 &
+fi
 client=$!
 pids+=("$client")
 wait_for 60 "the main window" visible "$main"
 wait_for 10 "the main window to take the focus" focused "$main"
 sleep 1
+if [ "$desktop" = gnome-xwayland ]; then
+  # The program centres its window itself, with the frame that the shell gives it.
+  centred "$main" || fail "the main window is not centred: $(window_line "$main")"
+fi
 placed=$(place "$main")
 screenshot 01-main
 log "the main window at $placed"
@@ -359,8 +389,14 @@ owned_and_focused() {
   wait_for 10 "\"$1\" to take the focus" focused "$1"
   (($(stack_index "$1") > $(stack_index "$2"))) ||
     fail "\"$1\" is not above \"$2\": $(windows | tr '\n' ';')"
-  [ "$(window_line "$1" | cut -d'|' -f5)" = "$2" ] ||
-    fail "\"$1\" is not the transient of \"$2\": $(window_line "$1")"
+  # An X11 client's dialogs stand on their own: the program centres its windows on the desktop
+  # (its message boxes are where Qt puts them).
+  if [ "$desktop" = gnome-xwayland ]; then
+    [ "$1" = "KV Games" ] || wait_for 10 "\"$1\" centred" centred "$1"
+  else
+    [ "$(window_line "$1" | cut -d'|' -f5)" = "$2" ] ||
+      fail "\"$1\" is not the transient of \"$2\": $(window_line "$1")"
+  fi
 }
 
 log "the settings dialog: above the main window, its transient, focused, taking the keyboard"
