@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windowframe.h"
 
+#include "gui/messages.h"
 #include "gui/windowsystem.h"
 
 #include <QEvent>
@@ -179,18 +180,52 @@ class FramePlacement : public QObject {
     bool givenUp_ = false;
 };
 
+// Where Qt draws the frame itself, the caption is centred on the whole title bar and the boxes
+// cut it: a fixed window too narrow for its caption there is widened to show it whole. Whether
+// Qt draws the frame is known from a shown window: at the showing, from the program's other
+// windows, else once the window itself is shown and active.
+class CaptionRoom : public QObject {
+  public:
+    explicit CaptionRoom(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+            widen();
+        return false;
+    }
+
+  private:
+    void widen() {
+        const int extra = ClientFrameCaptionExtraWidth();
+        const int needed = CaptionFrameWidth(window_->windowTitle()) + extra;
+        if (extra > 0 && window_->width() < needed)
+            window_->setFixedWidth(needed);
+    }
+
+    QWidget* window_;
+};
+
+void setFixedBorder(QWidget* window, Qt::WindowFlags flags) {
+    window->setWindowFlags(flags);
+    window->setFixedSize(window->size());
+    if (OnWayland())
+        new CaptionRoom(window);
+}
+
 } // namespace
 
 void SetDialogBorder(QWidget* window) {
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    window->setFixedSize(window->size());
+    setFixedBorder(window, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
 void SetToolWindowBorder(QWidget* window) {
-    window->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint);
-    window->setFixedSize(window->size());
+    setFixedBorder(window, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
 }
 
 QPoint CentredFramePosition(const QRect& area, const QSize& clientSize, const QMargins& frame) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 bool OnWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -51,12 +52,22 @@ void OwnDialog(QWidget* dialog, QWidget* owner) {
         dialog->setParent(owner, dialog->windowFlags());
 }
 
+bool FramesDrawnByQt() {
+    if (!OnWayland())
+        return false;
+    // A compositor that draws the frames (KWin) gives a Qt window none of its own.
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(), [](const QWindow* window) {
+        return window->isVisible() && !window->frameMargins().isNull();
+    });
+}
+
 int ClientFrameCaptionExtraWidth() {
     // Qt 6.4's frame: three 18 px boxes 5 px apart and 8 px from the edge, mirrored on the
     // other side by the centring, less what the usual frame's allowance already covers.
     constexpr int BoxesWidth = 3 * 18 + 2 * 5 + 8;
     constexpr int Allowance = 80;
-    return OnWayland() ? 2 * BoxesWidth - Allowance : 0;
+    return FramesDrawnByQt() ? 2 * BoxesWidth - Allowance : 0;
 }
 
 QWidget* MessageOwner() {
