@@ -7,7 +7,8 @@
 # the keyboard: the server is typed without a click), its texts read back from the screen,
 # registration with a Cyrillic login, check, "Профиль" and "Настройки" worked by keyboard alone,
 # "Мои игры" (a game added and switched on), the tray icon and its balloon while hidden,
-# restore, close; then the rows it wrote and its settings file, byte for byte; silent uninstall.
+# restore, close; then the rows it wrote and its settings file, byte for byte; started again and
+# ended with Windows' session, its settings file written again; silent uninstall.
 #   test_installed_app.sh INSTALLER OUTPUT_DIR
 # KV_TESTDB_DIR names the running test server; WINEPREFIX a Wine prefix of this run's own.
 # KV_WINE_DPI sets Windows' display scale (96 is 100 %, 120 is 125 %, 144 is 150 %; default 96);
@@ -329,6 +330,20 @@ wait_for 30 "the program to end" program_ended
 # ---------------------------------------------------------------------------------------------
 check_rows_and_settings_file "$appdata/KVGames.cfg"
 [ ! -e "$installed/KVGames.cfg" ] || fail "a settings file in the installation folder"
+
+log "the end of Windows' session: the program, started again, writes its settings as it ends"
+# The file is taken away under the running program: the one that comes back is its writing.
+wine explorer /desktop=kvgames,1024x768 start "$(winepath -w "$shortcut")" >>"$out/wine.log" 2>&1 &
+pids+=($!)
+wait_for 60 "the main window" visible_window "$main"
+mv "$appdata/KVGames.cfg" "$work/KVGames.cfg"
+# Wine ends the session of the desktop it runs in: the program's, Wine's own desktop.
+timeout 60 wine explorer /desktop=kvgames,1024x768 wineboot --end-session >"$out/end-session.log" 2>&1 ||
+  fail "Wine's session did not end: $(tail -3 "$out/end-session.log")"
+wait_for 30 "the program to end with the session" program_ended
+[ -f "$appdata/KVGames.cfg" ] || fail "no settings file written at the end of the session"
+cmp "$work/KVGames.cfg" "$appdata/KVGames.cfg" ||
+  fail "the settings file written at the end of the session differs from the one before"
 
 log "silent uninstall"
 wineserver -k 2>/dev/null || true
