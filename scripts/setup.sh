@@ -50,11 +50,11 @@ purpose_packages() {
     lint) echo clang-format clang-tidy shellcheck ;;
     desktops)
       # X11 and native Wayland sessions: Qt's Wayland platform for the program (Qt 6) and for
-      # plasmashell (Qt 5), KWin's Wayland compositor, what the tests' input tool for KWin is
-      # built from, and D-Bus for Python (KWin's screenshots).
+      # plasmashell (Qt 5), KWin's Wayland compositor, GNOME's Xwayland, what the tests' input
+      # tool for KWin is built from, and D-Bus for Python (KWin's screenshots).
       echo gnome-shell gnome-shell-extension-appindicator gjs \
         plasma-desktop plasma-workspace kwin-x11 kded5 \
-        qt6-wayland qtwayland5 kwin-wayland libwayland-dev libwayland-bin \
+        qt6-wayland qtwayland5 kwin-wayland xwayland libwayland-dev libwayland-bin \
         plasma-wayland-protocols python3-dbus
       ;;
     windows) echo mingw-w64 g++-mingw-w64-x86-64-posix wine64 wine nsis fonts-wine locales ;;
