@@ -52,7 +52,9 @@ void OwnDialog(QWidget* dialog, QWidget* owner) {
         dialog->setParent(owner, dialog->windowFlags());
 }
 
-bool FramesDrawnByQt() {
+namespace {
+
+bool framesDrawnByQt() {
     if (!OnWayland())
         return false;
     // A compositor that draws the frames (KWin) gives a Qt window none of its own.
@@ -62,12 +64,14 @@ bool FramesDrawnByQt() {
     });
 }
 
+} // namespace
+
 int ClientFrameCaptionExtraWidth() {
     // Qt 6.4's frame: three 18 px boxes 5 px apart and 8 px from the edge, mirrored on the
     // other side by the centring, less what the usual frame's allowance already covers.
     constexpr int BoxesWidth = 3 * 18 + 2 * 5 + 8;
     constexpr int Allowance = 80;
-    return FramesDrawnByQt() ? 2 * BoxesWidth - Allowance : 0;
+    return framesDrawnByQt() ? 2 * BoxesWidth - Allowance : 0;
 }
 
 QWidget* MessageOwner() {

@@ -34,13 +34,10 @@ void PrepareToBringBack(QWidget* window);
 // keeping its own frame; elsewhere it stays as it is and is centred on the desktop.
 void OwnDialog(QWidget* dialog, QWidget* owner);
 
-// Whether Qt draws the windows' frames itself (a compositor without server-side frames, as
-// GNOME's on Wayland), as far as the program's shown windows tell.
-bool FramesDrawnByQt();
-
-// The width a caption needs beyond the frame's usual buttons where Qt draws the frame itself:
-// Qt's frame centres the caption on the whole title bar, clear of its three boxes on one side.
-// Nothing elsewhere.
+// The width a caption needs beyond the frame's usual buttons where Qt draws the frame itself (a
+// compositor without server-side frames, as GNOME's on Wayland, as far as the program's shown
+// windows tell): Qt's frame centres the caption on the whole title bar, clear of its three
+// boxes on one side. Nothing elsewhere.
 int ClientFrameCaptionExtraWidth();
 
 // The window a message box belongs to on Wayland: the open modal dialog, else the active
