@@ -97,7 +97,15 @@ rm "$work/KVGames.cfg"
 # wmctrl needs the window manager up and managing the window.
 for _ in $(seq 1 120); do wmctrl -c "KALVIRA" 2>/dev/null && break; sleep 0.25; done
 for _ in $(seq 1 120); do kill -0 "$client" 2>/dev/null || break; sleep 0.25; done
-if kill -0 "$client" 2>/dev/null; then echo "the program did not end"; kill "$client"; exit 1; fi
+if kill -0 "$client" 2>/dev/null; then
+  echo "the program did not end on closing its window"
+  import -window root "$out/package-not-ended.png" || true
+  wmctrl -l || true
+  xwininfo -root -tree | grep -v "has no name" | head -20
+  cat "$out/kvgames.log"
+  kill "$client"
+  exit 1
+fi
 [ "$(stat -c %a "$work/KVGames.cfg")" = 600 ] || { echo "no settings file written"; exit 1; }
 echo "installed package started, showed its main window and ended on closing"
 
